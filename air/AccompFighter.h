@@ -1,0 +1,46 @@
+#pragma once
+
+#include "air/MovingObject.h"
+
+class TBomberAirfield;
+class TEnemyBomber;
+class TRocket;
+
+// An escort fighter: carried on its bomber's ring, it looks for the
+// interceptor its missile could reach soonest every "ViewTime" and fires at
+// a predicted meeting point; it flies home on its own when the bomber turns
+// home or is lost.
+class TAccompFighter : public TAircraft {
+public:
+    TAccompFighter(TBomberAirfield* home, TTH* tth);
+
+    void Accompany(TEnemyBomber* bomber);
+    void ReturnHome();
+
+    float PotentialDamage() override;
+    TColor Color() override { return Colors::Fuchsia; }
+    void ObjectDeleted(TWarObject* deleted) override;
+    const char* ClassName() const override { return "TAccompFighter"; }
+
+    static void OnLook(TWarObject* object, int argument);
+    static void OnMissileArrival(TWarObject* object, int argument);
+    static void OnBackHome(TWarObject* object, int argument);
+
+    TBomberAirfield* home;
+    TRocket* missile = nullptr;
+    TEnemyBomber* bomber = nullptr;
+    int atHome = 1;
+    int rocketsLeft;
+    float rocketV;
+    float rocketProb;
+    float rocketR;
+    float rocketRmax;
+    float rocketRalpha;
+    float maxRocketT;
+    float rocketsMax;
+    float viewTime;
+    Vector3D posSigma;
+    Vector3D speedSigma;
+    // Whether a look or a burst of this escort is pending: one cycle at most.
+    bool lookPending = false;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <deque>
+
+#include "ground/PlaceableObject.h"
+
+class TRadar;
+
+// Everything that flies: a placeable object with a velocity (metres per
+// millisecond), moved by its velocity once every model second ("moving_tick")
+// before it does its own per-tick work.
+class TMovingObject : public TPlaceableObject {
+public:
+    TMovingObject(const Vector3D& position, const Vector3D& velocity, TTH* tth);
+
+    virtual void Tick() = 0;
+    // The harm this target could do; 0 unless a class says otherwise.
+    virtual float PotentialDamage() { return 0.0f; }
+    // A radar has started tracking this object.
+    virtual void OnDetected(TRadar*) {}
+
+    const char* ClassName() const override { return "TMovingObject"; }
+
+    static void OnMovingTick(TWarObject* object, int argument);
+
+    Vector3D velocity;
+};
+
+// One point of a route: where the aircraft is put, the velocity it takes
+// there, and the model time at which that happens.
+struct TControlPoint {
+    Vector3D position;
+    Vector3D velocity;
+    int time;
+};
+
+// A moving object with a route of control points, planned by FlyTo as a
+// turning arc and a straight leg, one point every 2000 ms of flight.
+class TAircraft : public TMovingObject {
+public:
+    TAircraft(const Vector3D& position, const Vector3D& velocity, TTH* tth);
+
+    // Applies every control point whose time has come.
+    void Tick() override;
+    virtual TColor Color() = 0;
+    // Replaces the route by one that leads to the destination; an aircraft
+    // that does not move horizontally gets an empty route.
+    virtual void FlyTo(const Vector3D& destination);
+
+    void Draw(IDrawing* drawing) override;
+    void DrawSelected(IDrawing* drawing) override;
+    const char* ClassName() const override { return "TAircraft"; }
+
+    // Milliseconds from now to the end of the planned route; 0 when the
+    // route is empty (nothing to fly: the arrival is due at once).
+    int TimeToRouteEnd() const;
+
+    std::deque<TControlPoint> route;
+    float maxA;
+
+protected:
+    void AddArc(float angle, float radius);
+    void AddStraight(const Vector3D& point);
+};

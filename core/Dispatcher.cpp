@@ -1,0 +1,169 @@
+#include "core/Dispatcher.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <thread>
+
+#include "core/Log.h"
+#include "ground/PlaceableObject.h"
+#include "scenario/TTH.h"
+#include "stats/WarStatistics.h"
+
+std::atomic<int> TimeScale{40};
+TWarDispatcher* TWarDispatcher::Instance = nullptr;
+
+std::recursive_mutex& TSyncObject::Mutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+TDispatcherSlot::TDispatcherSlot() {
+    std::lock_guard<std::recursive_mutex> guard(TSyncObject::Mutex());
+    if (TWarDispatcher::Instance) throw TDispatcherExists();
+}
+
+TWarDispatcher::TWarDispatcher() {
+    std::lock_guard<std::recursive_mutex> guard(Mutex());
+    Instance = this;
+    TWarObject::ResetSerials();
+}
+
+TWarDispatcher::~TWarDispatcher() {
+    // The whole teardown holds the lock: the user interface finds either a
+    // complete run or no dispatcher at all.
+    std::lock_guard<std::recursive_mutex> guard(Mutex());
+    DestroyObjects();
+    RecordRun();
+    TTH::DestroyAll();
+    Instance = nullptr;
+}
+
+void TWarDispatcher::DestroyObjects() {
+    for (;;) {
+        auto it = std::find_if(Objects.begin(), Objects.end(), [this](TWarObject* o) { return o != this; });
+        if (it == Objects.end()) break;
+        delete *it;
+    }
+}
+
+void TWarDispatcher::RecordRun() {
+    TWarStatistics* statistics = WarStatistics.load();
+    if (!statistics) return;
+    statistics->Add("МОЖ числа уничтоженных целей", static_cast<float>(DestroyedTargets));
+    statistics = WarStatistics.load();
+    if (statistics) statistics->Add("Вероятность прорыва", static_cast<float>(Breakthrough));
+    statistics = WarStatistics.load();
+    if (statistics) statistics->Add("Продолжительность боя (мин)", static_cast<float>(Time * (1.0 / 60000)));
+}
+
+int TWarDispatcher::AddEvent(int delay, TEventCallback callback, TWarObject* object, int argument,
+                             const char* name) {
+    // A negative delay is clamped to 0: nothing is ever due before the clock.
+    if (delay < 0) delay = 0;
+    if (!Stopped)
+        Events.push(TWarEvent{callback, object, Time + static_cast<unsigned>(delay), argument, NextEventId, name});
+    const int id = NextEventId;
+    NextEventId = NextEventId == INT_MAX ? 1 : NextEventId + 1;
+    return id;
+}
+
+void TWarDispatcher::RemoveEvent(int id) {
+    auto& events = Events.Container();
+    auto it = std::find_if(events.begin(), events.end(), [id](const TWarEvent& e) { return e.Id == id; });
+    if (it == events.end()) return;
+    events.erase(it);
+    std::make_heap(events.begin(), events.end(), std::less<TWarEvent>());
+}
+
+void TWarDispatcher::ObjectDeleted(TWarObject* deleted) {
+    if (Selected && static_cast<TWarObject*>(Selected) == deleted) Selected = nullptr;
+    auto& events = Events.Container();
+    const auto removed =
+        std::remove_if(events.begin(), events.end(), [deleted](const TWarEvent& e) { return e.Object == deleted; });
+    events.erase(removed, events.end());
+    // Rebuilt even when nothing was removed: the rebuild may reorder events
+    // of equal time, and runs depend on that order.
+    std::make_heap(events.begin(), events.end(), std::less<TWarEvent>());
+}
+
+void TWarDispatcher::CheckEnd() {
+    unsigned roles = 0;
+    for (TWarObject* object : Objects) roles |= object->EndRoles();
+    constexpr unsigned all = erRadar | erProtectedObject | erActiveDefence | erEnemyBomber;
+    if ((roles & all) == all) return;
+    Stopped = true;
+    if (roles & erEnemyBomber) Breakthrough = 1;
+    Events = TWarEvents();
+}
+
+bool TWarDispatcher::Step() {
+    if (Events.empty()) {
+        LogLine("End of modeling");
+        return false;
+    }
+    // Moved out before the pop: the heap only compares times, which a move
+    // leaves intact.
+    const TWarEvent event = std::move(const_cast<TWarEvent&>(Events.top()));
+    Events.pop();
+
+    // 32-bit product taken as unsigned, then scaled in extended precision.
+    const std::uint32_t product = (event.Time - Time) * static_cast<std::uint32_t>(TimeScale.load());
+    const auto pause = static_cast<unsigned>(product * 0.001L);
+    if (pause > 0) {
+        if (Pacer)
+            Pacer->Pause(pause);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
+
+    std::lock_guard<std::recursive_mutex> guard(Mutex());
+    Time = event.Time;
+    if (Tracer) Tracer->EventExecuted(event.Time, event.Name, event.Object);
+    event.Callback(event.Object, event.Argument);
+    return true;
+}
+
+void TWarDispatcher::DrawObjects(IDrawing* drawing) {
+    std::lock_guard<std::recursive_mutex> guard(Mutex());
+    for (TWarObject* object : Objects)
+        if (TPlaceableObject* placeable = object->AsPlaceable()) placeable->DrawZoneFill(drawing);
+    for (TWarObject* object : Objects)
+        if (TPlaceableObject* placeable = object->AsPlaceable()) placeable->DrawZone(drawing);
+    for (TWarObject* object : Objects) {
+        if (TPlaceableObject* placeable = object->AsPlaceable()) {
+            placeable->Draw(drawing);
+            if (!placeable->label.empty()) drawing->DrawLabel(placeable);
+        }
+    }
+    if (Selected) Selected->DrawSelected(drawing);
+}
+
+void TWarDispatcher::SelectAt(const Vector3D& point) {
+    std::lock_guard<std::recursive_mutex> guard(Mutex());
+    TPlaceableObject* candidate = nullptr;
+    double candidateDistance = 0;
+    for (TWarObject* object : Objects) {
+        TPlaceableObject* placeable = object->AsPlaceable();
+        if (!placeable) continue;
+        const Vector3D ground = Horizontal(placeable->position);
+        if (!(placeable->ScreenSize() > Length(Horizontal(ground - point)))) continue;
+        const double distance = Length(placeable->position - point);
+        if (!candidate || distance < candidateDistance) {
+            candidate = placeable;
+            candidateDistance = distance;
+        }
+    }
+    Selected = candidate;
+}
+
+TIObjectList TWarDispatcher::GetObjects() {
+    std::lock_guard<std::recursive_mutex> guard(Mutex());
+    return TIObjectList(Objects.begin(), Objects.end());
+}
+
+bool TWarDispatcher::Exists(IObjectInfo* object) {
+    std::lock_guard<std::recursive_mutex> guard(Mutex());
+    return std::any_of(Objects.begin(), Objects.end(),
+                       [object](TWarObject* o) { return static_cast<IObjectInfo*>(o) == object; });
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "core/Drawing.h"
+#include "core/Vector3D.h"
+#include "core/WarObject.h"
+
+// Wall-clock milliseconds that one model second lasts; 0 runs unpaced.
+// Written by the user interface, read by the worker before each event.
+extern std::atomic<int> TimeScale;
+
+// A scheduled call: a plain function, cast back to its class by the callee.
+using TEventCallback = void (*)(TWarObject* object, int argument);
+
+using TIObjectList = std::vector<IObjectInfo*>;
+
+// The object list as the windows see it: every read under Lock/Unlock.
+class IObjectList {
+public:
+    virtual TIObjectList GetObjects() = 0;
+    virtual bool Exists(IObjectInfo* object) = 0;
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+
+protected:
+    ~IObjectList() = default;
+};
+
+// The one re-entrant lock of the model. It is process-wide rather than part
+// of the dispatcher so that it outlives every dispatcher: the user interface
+// takes it first and only then looks at TWarDispatcher::Instance, and the
+// worker holds it while it creates or tears a dispatcher down. A redraw can
+// therefore never meet a dispatcher being torn down (see TDispatcherAccess).
+class TSyncObject {
+public:
+    static void Enter() { Mutex().lock(); }
+    static void Leave() { Mutex().unlock(); }
+    static std::recursive_mutex& Mutex();
+};
+
+// The pause between two events, supplied by the worker thread so that a
+// stop request can cut it short.
+class IPacer {
+public:
+    virtual void Pause(unsigned milliseconds) = 0;
+
+protected:
+    ~IPacer() = default;
+};
+
+// Told of every executed event, just before its callback runs.
+class IEventTracer {
+public:
+    virtual void EventExecuted(unsigned time, const char* name, TWarObject* object) = 0;
+
+protected:
+    ~IEventTracer() = default;
+};
+
+// Claims the single dispatcher slot before the dispatcher registers itself,
+// so that a refused second dispatcher never touches the running one.
+class TDispatcherSlot {
+protected:
+    TDispatcherSlot();
+};
+
+// The kernel of the discrete-event simulation: the model clock, the event
+// queue, the end-of-run test and the teardown of a run.
+class TWarDispatcher : private TDispatcherSlot, public TWarObject, public TSyncObject, public IObjectList {
+public:
+    struct TWarEvent {
+        TEventCallback Callback;
+        TWarObject* Object;
+        unsigned Time;
+        int Argument;
+        int Id;
+        // Event names are string literals; a pointer keeps the event cheap
+        // to move through the heap.
+        const char* Name;
+
+        // The heap's top is the earliest event. There is deliberately no
+        // tie-break: equal times leave in heap order, and results depend on it.
+        bool operator<(const TWarEvent& other) const { return Time > other.Time; }
+    };
+
+    class TWarEvents : public std::priority_queue<TWarEvent, std::deque<TWarEvent>> {
+    public:
+        container_type& Container() { return c; }
+    };
+
+    TWarDispatcher();
+    ~TWarDispatcher() override;
+
+    // Scheduling side: worker thread, under the lock.
+    int AddEvent(int delay, TEventCallback callback, TWarObject* object, int argument, const char* name);
+    void RemoveEvent(int id);
+    unsigned GetTime() const { return Time; }
+    void ObjectDeleted(TWarObject* deleted) override;
+    void CheckEnd();
+
+    // Run control: worker thread.
+    bool Step();
+    void LoadScenario(const std::string& path);
+    void SetPacer(IPacer* pacer) { Pacer = pacer; }
+    void SetTracer(IEventTracer* tracer) { Tracer = tracer; }
+
+    // User-interface side: each takes the lock.
+    void DrawObjects(IDrawing* drawing);
+    void SelectAt(const Vector3D& point);
+    TPlaceableObject* GetSelected() const { return Selected; }
+    TIObjectList GetObjects() override;
+    bool Exists(IObjectInfo* object) override;
+    void Lock() override { Enter(); }
+    void Unlock() override { Leave(); }
+
+    const char* ClassName() const override { return "TWarDispatcher"; }
+    bool IsStopped() const { return Stopped; }
+    int GetBreakthrough() const { return Breakthrough; }
+    std::size_t QueuedEvents() const { return Events.size(); }
+    // The time of the earliest queued event; the queue must not be empty.
+    unsigned NextEventTime() const { return Events.top().Time; }
+
+    int DestroyedTargets = 0;
+
+    // The running dispatcher, or null. Read and written only under the lock
+    // (the worker's callbacks already hold it).
+    static TWarDispatcher* Instance;
+
+private:
+    void DestroyObjects();
+    void RecordRun();
+
+    bool Stopped = false;
+    int Breakthrough = 0;
+    int NextEventId = 1;
+    TWarEvents Events;
+    unsigned Time = 0;
+    TPlaceableObject* Selected = nullptr;
+    IPacer* Pacer = nullptr;
+    IEventTracer* Tracer = nullptr;
+};
+
+// How the user interface reaches the model: takes the lock, then looks at
+// the instance, in one step. While the access object lives the dispatcher
+// it returns (or null) cannot be torn down or replaced.
+class TDispatcherAccess {
+public:
+    TDispatcherAccess() : Guard(TSyncObject::Mutex()), Dispatcher(TWarDispatcher::Instance) {}
+    TWarDispatcher* operator->() const { return Dispatcher; }
+    TWarDispatcher* Get() const { return Dispatcher; }
+    explicit operator bool() const { return Dispatcher != nullptr; }
+
+private:
+    std::lock_guard<std::recursive_mutex> Guard;
+    TWarDispatcher* Dispatcher;
+};

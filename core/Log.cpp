@@ -1,0 +1,61 @@
+#include "core/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "core/Encoding.h"
+#include "core/LocalTime.h"
+
+namespace {
+std::mutex LogMutex;
+std::FILE* LogFile = nullptr;
+
+void WriteLine(const char* bytes, std::size_t size) {
+    std::lock_guard<std::mutex> guard(LogMutex);
+    if (!LogFile) return;
+    const TLocalTime t = GetLocalTime();
+    std::fprintf(LogFile, "%02d/%02d/%04d %02d:%02d:%02d ", t.day, t.month, t.year, t.hour, t.minute, t.second);
+    std::fwrite(bytes, 1, size, LogFile);
+    std::fputc('\n', LogFile);
+    std::fflush(LogFile);
+}
+}  // namespace
+
+void OpenLog(const char* path) {
+    std::lock_guard<std::mutex> guard(LogMutex);
+    if (LogFile) std::fclose(LogFile);
+    LogFile = path ? std::fopen(path, "w") : nullptr;
+}
+
+void CloseLog() {
+    std::lock_guard<std::mutex> guard(LogMutex);
+    if (LogFile) std::fclose(LogFile);
+    LogFile = nullptr;
+}
+
+bool IsLogOpen() {
+    std::lock_guard<std::mutex> guard(LogMutex);
+    return LogFile != nullptr;
+}
+
+void LogLine(const char* text) {
+    const std::string bytes(text ? text : "");
+    WriteLine(bytes.data(), bytes.size());
+}
+
+void LogFormat(const char* format, ...) {
+    if (!IsLogOpen()) return;
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int size = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    const std::string bytes = Utf8ToCp1251(text);
+    WriteLine(bytes.data(), bytes.size());
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// The run log: one process-wide file of timestamped lines, closed by default,
+// so that every call below does nothing until a series opens it. Lines go out
+// in Windows-1251 and are flushed one by one.
+
+// Creates or truncates the file; a path that cannot be opened leaves the log
+// closed, silently.
+void OpenLog(const char* path);
+void CloseLog();
+bool IsLogOpen();
+
+// Writes the text byte for byte (names from war.ini, exception messages).
+void LogLine(const char* text);
+
+// Only the system's own fixed formats (UTF-8 in the sources) go here; the
+// formatted text is converted to Windows-1251. Outside text goes through
+// LogLine.
+void LogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,39 @@
+#include "core/Random.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+// Atomic only so that the user interface may read it between runs without a
+// data race; the draws themselves come from one thread at a time.
+std::atomic<int32_t> State{kRandomStartState};
+}  // namespace
+
+double Uniform() {
+    const int32_t next = (25173 * State.load(std::memory_order_relaxed) + 13849) % 65536;
+    State.store(next, std::memory_order_relaxed);
+    return next / 65536.0;
+}
+
+double Exponential(float rate) {
+    float u = static_cast<float>(Uniform());
+    if (u < 0.001f) u = 0.001f;
+    return -std::log(static_cast<double>(u)) * (1.0 / rate);
+}
+
+float Normal(float mean, float sigma, int n) {
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i) sum += static_cast<float>(Uniform());
+    return static_cast<float>(mean + sigma * std::sqrt(12.0 / n) * (sum - n / 2));
+}
+
+Vector3D NoiseVector(const Vector3D& sigma) {
+    const float z = Normal(0.0f, sigma.z, 10);
+    const float y = Normal(0.0f, sigma.y, 10);
+    const float x = Normal(0.0f, sigma.x, 10);
+    return {x, y, z};
+}
+
+int32_t GetRandomState() { return State.load(std::memory_order_relaxed); }
+
+void SetRandomState(int32_t state) { State.store(state & 0xFFFF, std::memory_order_relaxed); }

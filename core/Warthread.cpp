@@ -1,0 +1,220 @@
+#include "core/Warthread.h"
+
+#include <deque>
+#include <memory>
+
+#include "core/Exceptions.h"
+#include "core/Log.h"
+
+namespace {
+struct TQueuedCall {
+    std::function<void()> Call;
+    bool Done = false;
+};
+
+std::mutex UiMutex;
+std::condition_variable UiChanged;
+std::deque<std::shared_ptr<TQueuedCall>> UiQueue;
+void (*UiWakeup)() = nullptr;
+std::thread::id UiThread;
+
+void Enqueue(const std::shared_ptr<TQueuedCall>& call) {
+    void (*wakeup)() = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(UiMutex);
+        UiQueue.push_back(call);
+        wakeup = UiWakeup;
+    }
+    UiChanged.notify_all();
+    if (wakeup) wakeup();
+}
+
+bool HookInstalled() {
+    std::lock_guard<std::mutex> guard(UiMutex);
+    return UiWakeup != nullptr;
+}
+}  // namespace
+
+void TUiCalls::Install(void (*wakeup)()) {
+    std::lock_guard<std::mutex> guard(UiMutex);
+    UiWakeup = wakeup;
+    UiThread = std::this_thread::get_id();
+}
+
+void TUiCalls::Uninstall() {
+    std::lock_guard<std::mutex> guard(UiMutex);
+    UiWakeup = nullptr;
+    UiThread = std::thread::id();
+}
+
+bool TUiCalls::OnUiThread() {
+    std::lock_guard<std::mutex> guard(UiMutex);
+    return UiWakeup != nullptr && UiThread == std::this_thread::get_id();
+}
+
+void TUiCalls::Run(const std::function<void()>& call) {
+    if (!HookInstalled() || OnUiThread()) {
+        call();
+        return;
+    }
+    auto queued = std::make_shared<TQueuedCall>();
+    queued->Call = call;
+    Enqueue(queued);
+    std::unique_lock<std::mutex> lock(UiMutex);
+    UiChanged.wait(lock, [&] { return queued->Done || UiWakeup == nullptr; });
+    if (!queued->Done) {
+        // The user interface went away: nobody will run it any more.
+        lock.unlock();
+        call();
+    }
+}
+
+void TUiCalls::Post(std::function<void()> call) {
+    if (!HookInstalled()) {
+        call();
+        return;
+    }
+    auto queued = std::make_shared<TQueuedCall>();
+    queued->Call = std::move(call);
+    Enqueue(queued);
+}
+
+void TUiCalls::DrainPending() {
+    for (;;) {
+        std::shared_ptr<TQueuedCall> next;
+        {
+            std::lock_guard<std::mutex> guard(UiMutex);
+            if (UiQueue.empty()) return;
+            next = UiQueue.front();
+            UiQueue.pop_front();
+        }
+        next->Call();
+        {
+            std::lock_guard<std::mutex> guard(UiMutex);
+            next->Done = true;
+        }
+        UiChanged.notify_all();
+    }
+}
+
+void TUiCalls::WaitAndDrain(std::chrono::milliseconds timeout) {
+    {
+        std::unique_lock<std::mutex> lock(UiMutex);
+        UiChanged.wait_for(lock, timeout, [] { return !UiQueue.empty(); });
+    }
+    DrainPending();
+}
+
+void TUiCalls::Notify() {
+    { std::lock_guard<std::mutex> guard(UiMutex); }
+    UiChanged.notify_all();
+}
+
+TWarThread::TWarThread(bool createSuspended, void* finishData, TFinishProc finishProc)
+    : FinishProc(finishProc), FinishData(finishData) {
+    if (!createSuspended) Start();
+}
+
+TWarThread::~TWarThread() {
+    if (Thread.joinable()) {
+        if (Thread.get_id() == std::this_thread::get_id()) {
+            Thread.detach();
+        } else {
+            SetPaused(false);
+            Terminate();
+            WaitFor();
+        }
+    }
+}
+
+void TWarThread::Start() {
+    std::lock_guard<std::mutex> guard(StateMutex);
+    if (Started) return;
+    Started = true;
+    Thread = std::thread(&TWarThread::ThreadMain, this);
+}
+
+void TWarThread::Resume() { Start(); }
+
+void TWarThread::Terminate() {
+    {
+        std::lock_guard<std::mutex> guard(StateMutex);
+        TerminateRequested = true;
+    }
+    StateChanged.notify_all();
+}
+
+void TWarThread::SetPaused(bool paused) {
+    {
+        std::lock_guard<std::mutex> guard(StateMutex);
+        Paused = paused;
+    }
+    StateChanged.notify_all();
+}
+
+void TWarThread::WaitFor() {
+    {
+        std::lock_guard<std::mutex> guard(StateMutex);
+        if (!Started) return;
+    }
+    if (TUiCalls::OnUiThread()) {
+        while (!Ended.load()) TUiCalls::WaitAndDrain(std::chrono::milliseconds(5));
+    } else {
+        std::unique_lock<std::mutex> lock(StateMutex);
+        StateChanged.wait(lock, [this] { return Ended.load(); });
+    }
+    if (Thread.joinable()) Thread.join();
+}
+
+void TWarThread::Pause(unsigned milliseconds) {
+    std::unique_lock<std::mutex> lock(StateMutex);
+    StateChanged.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return TerminateRequested.load(); });
+}
+
+void TWarThread::WaitWhilePaused() {
+    std::unique_lock<std::mutex> lock(StateMutex);
+    while (Paused && !TerminateRequested)
+        StateChanged.wait_for(lock, std::chrono::seconds(1), [this] { return !Paused || TerminateRequested; });
+}
+
+void TWarThread::Execute() {
+    try {
+        std::unique_ptr<TWarDispatcher> dispatcher(new TWarDispatcher);
+        dispatcher->SetPacer(this);
+        dispatcher->SetTracer(Tracer);
+        dispatcher->LoadScenario(ScenarioPath);
+        while (!Terminated() && dispatcher->Step()) WaitWhilePaused();
+    } catch (const TException& failure) {
+        Error = failure.GetMessage();
+        LogLine(Error.c_str());
+    } catch (...) {
+        Error = "Shit happens";
+        LogLine(Error.c_str());
+    }
+    if (FinishProc) Synchronize([this] { FinishProc(FinishData); });
+}
+
+void TWarThread::ThreadMain() {
+    Execute();
+    if (HookInstalled()) {
+        TUiCalls::Post([this] { EndNotification(); });
+        return;
+    }
+    EndNotification();
+}
+
+// Runs on the user-interface thread (or at the end of the worker without a
+// hook); the last thing that touches this object when it frees itself.
+void TWarThread::EndNotification() {
+    if (OnTerminate) OnTerminate();
+    const bool freeSelf = FreeOnTerminate;
+    {
+        // Notified under the lock: once it is released a waiter may destroy
+        // this object, so nothing below touches it.
+        std::lock_guard<std::mutex> guard(StateMutex);
+        Ended = true;
+        StateChanged.notify_all();
+    }
+    TUiCalls::Notify();
+    if (freeSelf) delete this;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/Dispatcher.h"
+
+// Calls from the worker into the user-interface thread. The program installs
+// a wake-up hook that makes its event loop call DrainPending soon; without a
+// hook (the batch tool, tests) every call runs at once on the caller.
+class TUiCalls {
+public:
+    // Called on the user-interface thread, which it records as such.
+    static void Install(void (*wakeup)());
+    static void Uninstall();
+    static bool OnUiThread();
+    // Runs the call on the user-interface thread and waits for it.
+    static void Run(const std::function<void()>& call);
+    // Queues the call for the user-interface thread and returns.
+    static void Post(std::function<void()> call);
+    // User-interface thread: runs every queued call.
+    static void DrainPending();
+    // User-interface thread: waits up to the timeout for a queued call or a
+    // notify, then runs what is queued.
+    static void WaitAndDrain(std::chrono::milliseconds timeout);
+    static void Notify();
+};
+
+using TFinishProc = void (*)(void* data);
+
+// One run of the model on a thread of its own: creates the dispatcher,
+// loads the scenario, steps until the run is over, honours pause and stop
+// requests, turns failures into a run-log line, destroys the dispatcher and
+// notifies its creator on the user-interface thread.
+class TWarThread : private IPacer {
+public:
+    TWarThread(bool createSuspended, void* finishData, TFinishProc finishProc);
+    // Stops and waits for a thread still running.
+    virtual ~TWarThread();
+    TWarThread(const TWarThread&) = delete;
+    TWarThread& operator=(const TWarThread&) = delete;
+
+    void Resume();
+    // Asks the run to stop after the event in progress; cuts short the
+    // real-time pause and the pause wait.
+    void Terminate();
+    bool Terminated() const { return TerminateRequested.load(); }
+    // Blocks until the run has ended and its end notification has been
+    // delivered. On the user-interface thread it keeps running the worker's
+    // synchronised calls meanwhile, so that neither side waits for the other.
+    void WaitFor();
+    bool Finished() const { return Ended.load(); }
+
+    void SetPaused(bool paused);
+    bool IsPaused() const { return Paused.load(); }
+
+    // Runs the call on the user-interface thread and waits (inline without
+    // a user-interface hook).
+    void Synchronize(const std::function<void()>& call) { TUiCalls::Run(call); }
+
+    // The end notification, delivered on the user-interface thread after
+    // the run (inline on the worker without a hook).
+    std::function<void()> OnTerminate;
+    // Destroy the thread object once its end notification has been handled.
+    bool FreeOnTerminate = false;
+
+    void SetScenarioPath(const std::string& path) { ScenarioPath = path; }
+    void SetTracer(IEventTracer* tracer) { Tracer = tracer; }
+    // The message of the failure that ended the run; empty after a clean run.
+    const std::string& GetError() const { return Error; }
+
+    TFinishProc FinishProc;
+    void* FinishData;
+
+protected:
+    virtual void Execute();
+
+private:
+    void ThreadMain();
+    void Pause(unsigned milliseconds) override;
+    void WaitWhilePaused();
+    void EndNotification();
+    void Start();
+
+    std::thread Thread;
+    std::mutex StateMutex;
+    std::condition_variable StateChanged;
+    std::atomic<bool> Paused{false};
+    std::atomic<bool> TerminateRequested{false};
+    std::atomic<bool> Ended{false};
+    bool Started = false;
+    std::string ScenarioPath = "war.ini";
+    IEventTracer* Tracer = nullptr;
+    std::string Error;
+};

@@ -1,0 +1,34 @@
+#include "ground/GroundObject.h"
+
+#include "scenario/TTH.h"
+
+TGroundObject::TGroundObject(const Vector3D& position_, TTH* tth_)
+    : TPlaceableObject(position_, tth_),
+      importance(tth_->Get("importance", 1.0f)),
+      protection(tth_->Get("protection", 1.0f)),
+      initialProtection(protection) {}
+
+bool TGroundObject::Hit(float damage) {
+    protection -= damage;
+    if (protection > 0) return false;
+    delete this;
+    return true;
+}
+
+TProtectedObject::TProtectedObject(const Vector3D& position_, TTH* tth_) : TGroundObject(position_, tth_) {}
+
+void TProtectedObject::Draw(IDrawing* drawing) {
+    const float h = ScreenSize() / 2;
+    const Vector3D& p = position;
+    const auto at = [&p](float dx, float dy) { return Vector3D(p.x + dx, p.y + dy, p.z); };
+    drawing->DrawLine(Colors::Yellow, at(-1.5f * h, 0), at(1.5f * h, 0));
+    drawing->DrawLine(Colors::Yellow, at(1.5f * h, 0), at(1.5f * h, h));
+    drawing->DrawLine(Colors::Yellow, at(1.5f * h, h), at(-1.5f * h, h));
+    drawing->DrawLine(Colors::Yellow, at(-1.5f * h, h), at(-1.5f * h, 0));
+    drawing->DrawLine(Colors::Yellow, at(0.5f * h, 0), at(0.5f * h, -h));
+    drawing->DrawLine(Colors::Yellow, at(h, 0), at(h, -h));
+    drawing->DrawLine(Colors::Yellow, at(0.5f * h, -h), at(h, -h));
+    drawing->DrawProtectionBar(this, Colors::Green);
+}
+
+void TProtectedObject::DrawSelected(IDrawing* drawing) { drawing->DrawSquare(this, Colors::Lime); }

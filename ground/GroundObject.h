@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ground/PlaceableObject.h"
+
+// A placeable object on the ground with an importance (how much the defence
+// cares about it) and a protection that bombs wear down.
+class TGroundObject : public TPlaceableObject {
+public:
+    TGroundObject(const Vector3D& position, TTH* tth);
+    const char* ClassName() const override { return "TGroundObject"; }
+
+    // Lowers the protection; at zero or below the object is destroyed at
+    // once and true is returned: the caller must not touch it again.
+    bool Hit(float damage);
+
+    float importance;
+    float protection;
+    float initialProtection;
+};
+
+// A ground object the defence protects; the run ends when none is left.
+class TProtectedObject : public TGroundObject {
+public:
+    TProtectedObject(const Vector3D& position, TTH* tth);
+    void Draw(IDrawing* drawing) override;
+    void DrawSelected(IDrawing* drawing) override;
+    const char* ClassName() const override { return "TProtectedObject"; }
+    unsigned EndRoles() const override { return erProtectedObject; }
+};

@@ -1,0 +1,14 @@
+#include "ground/PlaceableObject.h"
+
+#include "scenario/TTH.h"
+
+TPlaceableObject::TPlaceableObject(const Vector3D& position_, TTH* tth_) : position(position_), tth(tth_) {}
+
+std::unique_ptr<TInfoRows> TPlaceableObject::GetInfo() const {
+    auto rows = TWarObject::GetInfo();
+    rows->emplace_back("Имя", GetName());
+    rows->emplace_back("ТТХ", tth->Name);
+    return rows;
+}
+
+float TPlaceableObject::ScreenSize() const { return tth->Get("screenSize", 1.0f); }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "core/Drawing.h"
+#include "core/Vector3D.h"
+#include "core/WarObject.h"
+
+class TTH;
+
+// Anything that stands at a place on the battlefield: a position, a
+// characteristic set, a label drawn under its symbol and four drawing layers
+// (zone fill, zone outline, symbol, selection), drawn in that order over all
+// objects.
+class TPlaceableObject : public virtual TWarObject {
+public:
+    TPlaceableObject(const Vector3D& position, TTH* tth);
+    ~TPlaceableObject() override = default;
+
+    virtual void Draw(IDrawing* drawing) = 0;
+    virtual void DrawZone(IDrawing*) {}
+    virtual void DrawZoneFill(IDrawing*) {}
+    virtual void DrawSelected(IDrawing*) {}
+    std::unique_ptr<TInfoRows> GetInfo() const override;
+
+    TPlaceableObject* AsPlaceable() override { return this; }
+    const char* ClassName() const override { return "TPlaceableObject"; }
+
+    // The symbol's size in metres, read from the set on every call.
+    float ScreenSize() const;
+    TTH* GetTTH() const { return tth; }
+
+    std::string label;
+    Vector3D position;
+    TTH* tth;
+};

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Exceptions.h"
+
+// The reader of the scenario dialect: [sections], key = number or "string",
+// one statement per line, '#' and ';' comments, {path} includes. Sections and
+// keys are kept in plain byte order, not in file order.
+namespace Ini {
+
+enum TValueType : std::uint8_t { vtString = 0, vtNumber = 1, vtNone = 2 };
+
+struct TIniValue {
+    std::string Text;
+    float Number = 0.0f;
+    TValueType Type = vtNone;
+
+    const std::string& AsString() const;
+    float AsFloat() const;
+};
+
+using TIniSection = std::map<std::string, TIniValue>;
+using TIniData = std::map<std::string, TIniSection>;
+
+// A stack of open input files; the top one is being read.
+class TIniStream {
+public:
+    // Opens a file and pushes it; a file that cannot be opened fails the
+    // read with TFileNotFound, and nesting deeper than kMaxDepth with
+    // TParseError.
+    void Include(const std::string& path);
+    bool AtEnd() const;
+    char Current() const;
+    void Advance();
+    // Pops the top file; tells whether any file is left.
+    bool Close();
+    bool Empty() const { return Files.empty(); }
+
+    static constexpr std::size_t kMaxDepth = 32;
+
+private:
+    struct TEntry {
+        std::unique_ptr<std::ifstream> File;
+        int Current;
+    };
+    std::vector<TEntry> Files;
+};
+
+class TIniFile {
+public:
+    enum TTokenKind {
+        tkNone = -1,
+        tkIdentifier = 1,
+        tkEquals = 2,
+        tkString = 3,
+        tkOpen = 4,
+        tkClose = 5,
+        tkNumber = 6,
+    };
+    struct TToken {
+        int Kind = tkNone;
+        bool NewLine = false;
+        std::string Text;
+    };
+
+    TIniFile() = default;
+    void Read(const std::string& path);
+
+    TIniData& Data() { return IniData; }
+    const TIniData& Data() const { return IniData; }
+
+private:
+    bool NextToken();
+
+    TIniData IniData;
+    bool PendingNewLine = false;
+    TToken Token;
+    TIniStream Stream;
+};
+
+}  // namespace Ini
+
+// A scenario file (the main one or an included one) that cannot be opened.
+class TFileNotFound : public TException {
+public:
+    explicit TFileNotFound(const std::string& path) : TException("Cannot open file \"" + path + "\"") {}
+};

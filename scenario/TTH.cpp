@@ -1,0 +1,81 @@
+#include "scenario/TTH.h"
+
+#include <cctype>
+
+#include "core/Exceptions.h"
+
+std::map<std::string, TTH*> TTH::Registry;
+TTH* const TTH::Empty = TTH::MakeEmpty();
+
+TTH* TTH::MakeEmpty() {
+    static TTH empty;
+    return &empty;
+}
+
+TTH::TTH(const Ini::TIniSection& section) {
+    for (const auto& [key, value] : section) {
+        if (value.Type == Ini::vtNumber) {
+            Values[key] = value.Number;
+        } else if (value.Type == Ini::vtString) {
+            if (key == "name")
+                Name = value.Text;
+            else if (key == "classid")
+                ClassId = value.Text;
+        }
+    }
+    if (Name.empty()) throw TNoName();
+    if (Registry.count(Name)) throw TTHExists();
+    Registry[Name] = this;
+}
+
+TTH::~TTH() {
+    if (Name.empty()) return;
+    auto it = Registry.find(Name);
+    if (it != Registry.end() && it->second == this) Registry.erase(it);
+}
+
+float TTH::Get(const std::string& key, float def) const {
+    auto it = Values.find(key);
+    return it == Values.end() ? def : it->second;
+}
+
+namespace {
+bool EqualsIgnoringCase(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return i == a.size() && b[i] == '\0';
+}
+}  // namespace
+
+TClassKind TTH::GetClassKind() const {
+    static const struct {
+        const char* id;
+        TClassKind kind;
+    } kTable[] = {
+        {"ZRK", ckZRK},
+        {"Radar", ckRadar},
+        {"bomber airfield", ckBomberAirfield},
+        {"accomp airfield", ckAccompAirfield},
+        {"defending airfield", ckDefendingAirfield},
+        {"protected object", ckProtectedObject},
+    };
+    for (const auto& entry : kTable)
+        if (EqualsIgnoringCase(ClassId, entry.id)) return entry.kind;
+    throw TUnknownClassId();
+}
+
+TTH* TTH::Find(const std::string& name) {
+    auto it = Registry.find(name);
+    return it == Registry.end() ? Empty : it->second;
+}
+
+void TTH::DestroyAll() {
+    for (auto it = Registry.begin(); it != Registry.end();) {
+        TTH* set = it->second;
+        ++it;
+        delete set;
+    }
+    Registry.clear();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "scenario/Ini.h"
+
+// The class a scenario object's characteristic set names.
+enum TClassKind {
+    ckZRK = 1,
+    ckRadar = 2,
+    ckBomberAirfield = 3,
+    ckAccompAirfield = 4,
+    ckDefendingAirfield = 5,
+    ckProtectedObject = 6,
+};
+
+// A named set of characteristics shared by all objects of one type. Every
+// reader supplies its own default, so a missing key is never an error.
+class TTH {
+public:
+    // Builds a set from a "tth" section and registers it under its name.
+    explicit TTH(const Ini::TIniSection& section);
+    ~TTH();
+    TTH(const TTH&) = delete;
+    TTH& operator=(const TTH&) = delete;
+
+    float Get(const std::string& key, float def) const;
+    bool Has(const std::string& key) const { return Values.count(key) != 0; }
+    TClassKind GetClassKind() const;
+
+    // The registered set of that name, or Empty.
+    static TTH* Find(const std::string& name);
+    static void DestroyAll();
+
+    std::map<std::string, float> Values;
+    std::string Name;
+    std::string ClassId;
+
+    static std::map<std::string, TTH*> Registry;
+    static TTH* const Empty;
+
+private:
+    TTH() = default;
+    static TTH* MakeEmpty();
+};

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds Kelmora and runs every test: a normal build, a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, the thread tests under
+# ThreadSanitizer, and a bounded fuzzing session of the scenario reader.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${KELMORA_BUILD_DIR:-$root/build}"
+jobs="$(nproc)"
+fuzz_seconds="${KELMORA_FUZZ_SECONDS:-60}"
+
+bash "$root/scripts/install-deps.sh"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
+
+configure_and_test() {
+  local name="$1"; shift
+  local ctest_args=()
+  while [ "$1" != "--" ]; do ctest_args+=("$1"); shift; done
+  shift
+  echo "=== $name build"
+  cmake -S "$root" -B "$build/$name" -G Ninja "$@" > "$build/$name.configure.log" 2>&1 \
+    || { cat "$build/$name.configure.log"; exit 1; }
+  cmake --build "$build/$name" -j "$jobs"
+  echo "=== $name tests"
+  (cd "$build/$name" && ctest --output-on-failure -j "$jobs" "${ctest_args[@]}")
+}
+
+mkdir -p "$build"
+configure_and_test normal -- -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_and_test asan -- -DCMAKE_BUILD_TYPE=Debug -DKELMORA_SANITIZE=address,undefined -DKELMORA_BUILD_BENCH=OFF
+configure_and_test tsan -L thread -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMORA_SANITIZE=thread -DKELMORA_BUILD_BENCH=OFF
+
+if ls "$root"/fuzz/*_fuzz.cpp > /dev/null 2>&1; then
+  echo "=== fuzzing (${fuzz_seconds}s per target)"
+  cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKELMORA_SANITIZE=address,undefined -DKELMORA_BUILD_FUZZ=ON -DKELMORA_BUILD_UI=OFF -DKELMORA_BUILD_BENCH=OFF \
+    > "$build/fuzz.configure.log" 2>&1 || { cat "$build/fuzz.configure.log"; exit 1; }
+  for source in "$root"/fuzz/*_fuzz.cpp; do
+    target="$(basename "$source" .cpp)"
+    cmake --build "$build/fuzz" -j "$jobs" --target "$target"
+    corpus="$build/fuzz/$target-corpus"
+    mkdir -p "$corpus"
+    cp -n "$root/fuzz/corpus/$target/"* "$corpus/" 2> /dev/null || true
+    (cd "$build/fuzz" && "./$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 "$corpus")
+  done
+fi
+echo "All test stages passed."

@@ -1,0 +1,37 @@
+#include "stats/WarStatistics.h"
+
+std::atomic<TWarStatistics*> WarStatistics{nullptr};
+
+namespace {
+void AddOrInsert(TWarStatistics::TValues& values, const std::string& label, float value) {
+    auto [it, inserted] = values.emplace(label, value);
+    if (!inserted) it->second += value;
+}
+
+void DivideAll(TWarStatistics::TValues& values, int runCount) {
+    for (auto& entry : values) entry.second = static_cast<float>(static_cast<double>(entry.second) / runCount);
+}
+}  // namespace
+
+TWarStatistics::TWarStatistics() { WarStatistics.store(this); }
+
+TWarStatistics::~TWarStatistics() {
+    TWarStatistics* expected = this;
+    WarStatistics.compare_exchange_strong(expected, nullptr);
+}
+
+void TWarStatistics::Add(const std::string& label, float value) { AddOrInsert(runValues, label, value); }
+
+void TWarStatistics::AddForObject(const std::string& objectName, const std::string& label, float value) {
+    AddOrInsert(objectValues[objectName], label, value);
+}
+
+void TWarStatistics::Finish(int runCount) {
+    DivideAll(runValues, runCount);
+    for (auto& entry : objectValues) DivideAll(entry.second, runCount);
+    Add("Количество испытаний", static_cast<float>(runCount));
+}
+
+void AddObjectStatistic(const std::string& objectName, const std::string& label, float value) {
+    if (TWarStatistics* statistics = WarStatistics.load()) statistics->AddForObject(objectName, label, value);
+}

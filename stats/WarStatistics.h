@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <string>
+
+// The statistics record of one series: run-level values and per-object
+// values, summed over the runs and divided by the run count at the end.
+// Keys are ordered by plain byte comparison, the order of the statistics
+// tree and of the report.
+class TWarStatistics {
+public:
+    using TValues = std::map<std::string, float>;
+    using TObjectValues = std::map<std::string, TValues>;
+
+    // The new record becomes WarStatistics.
+    TWarStatistics();
+    // Clears WarStatistics if it still names this record.
+    ~TWarStatistics();
+    TWarStatistics(const TWarStatistics&) = delete;
+    TWarStatistics& operator=(const TWarStatistics&) = delete;
+
+    void Add(const std::string& label, float value);
+    void AddForObject(const std::string& objectName, const std::string& label, float value);
+    // Every value becomes its mean per run; the run count is added under
+    // "Количество испытаний".
+    void Finish(int runCount);
+
+    const TValues& RunValues() const { return runValues; }
+    const TObjectValues& ObjectValues() const { return objectValues; }
+
+private:
+    TValues runValues;
+    TObjectValues objectValues;
+};
+
+// The record being collected, or null. Producers (on the worker thread) read
+// it once per value and add nothing when it is null; the user interface
+// detaches a record by setting it to null before it stops a run.
+extern std::atomic<TWarStatistics*> WarStatistics;
+
+// Adds an object's value to the current record, if there is one.
+void AddObjectStatistic(const std::string& objectName, const std::string& label, float value);

@@ -1,0 +1,111 @@
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace testing_support {
+
+Ini::TIniValue Number(float value) {
+    Ini::TIniValue v;
+    v.Number = value;
+    v.Type = Ini::vtNumber;
+    return v;
+}
+
+Ini::TIniValue Text(const std::string& value) {
+    Ini::TIniValue v;
+    v.Text = value;
+    v.Type = Ini::vtString;
+    return v;
+}
+
+Ini::TIniSection MakeSection(std::initializer_list<std::pair<const char*, Ini::TIniValue>> keys) {
+    Ini::TIniSection section;
+    for (const auto& [key, value] : keys) section[key] = value;
+    return section;
+}
+
+TTH* MakeTTH(const std::string& name, const std::string& classId,
+             std::initializer_list<std::pair<const char*, float>> values) {
+    Ini::TIniSection section;
+    section["section_type"] = Text("tth");
+    section["name"] = Text(name);
+    if (!classId.empty()) section["classid"] = Text(classId);
+    for (const auto& [key, value] : values) section[key] = Number(value);
+    return new TTH(section);
+}
+
+DispatcherScope::DispatcherScope(int32_t randomState) : SavedTimeScale(TimeScale.load()) {
+    SetRandomState(randomState);
+    TimeScale = 0;
+    Dispatcher = std::make_unique<TWarDispatcher>();
+}
+
+DispatcherScope::~DispatcherScope() {
+    Dispatcher.reset();
+    TTH::DestroyAll();
+    TimeScale = SavedTimeScale;
+}
+
+void DispatcherScope::RunUntil(unsigned time) {
+    while (Dispatcher->GetTime() <= time && Dispatcher->QueuedEvents() > 0) {
+        if (Dispatcher->NextEventTime() > time) break;
+        if (!Dispatcher->Step()) break;
+    }
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TempDir::TempDir() {
+    namespace fs = std::filesystem;
+    Previous = fs::current_path().string();
+    std::random_device seed;
+    const fs::path dir = fs::temp_directory_path() / ("kelmora-test-" + std::to_string(seed()));
+    fs::create_directories(dir);
+    Dir = dir.string();
+    fs::current_path(dir);
+}
+
+TempDir::~TempDir() {
+    namespace fs = std::filesystem;
+    fs::current_path(Previous);
+    std::error_code ignored;
+    fs::remove_all(Dir, ignored);
+}
+
+void RecordingDrawing::DrawLine(TColor color, const Vector3D& from, const Vector3D& to) {
+    Calls.push_back({"Line", color, {from.x, from.y, to.x, to.y}, nullptr});
+}
+void RecordingDrawing::DrawProtectionBar(TPlaceableObject* object, TColor frameColor) {
+    Calls.push_back({"ProtectionBar", frameColor, {}, object});
+}
+void RecordingDrawing::DrawSquare(TPlaceableObject* object, TColor color) {
+    Calls.push_back({"Square", color, {}, object});
+}
+void RecordingDrawing::DrawTargetMark(TPlaceableObject* object, TColor color) {
+    Calls.push_back({"TargetMark", color, {}, object});
+}
+void RecordingDrawing::DrawClassName(TPlaceableObject* object) { Calls.push_back({"ClassName", 0, {}, object}); }
+void RecordingDrawing::DrawLabel(TPlaceableObject* object) { Calls.push_back({"Label", 0, {}, object}); }
+void RecordingDrawing::DrawPoint(TColor color, const Vector3D& point) {
+    Calls.push_back({"Point", color, {point.x, point.y}, nullptr});
+}
+void RecordingDrawing::DrawSector(TColor color, const Vector3D& centre, float innerRadius, float outerRadius,
+                                  float direction, float width, bool filled) {
+    Calls.push_back({"Sector", color, {centre.x, centre.y, innerRadius, outerRadius, direction, width,
+                                       filled ? 1.0f : 0.0f}, nullptr});
+}
+
+}  // namespace testing_support

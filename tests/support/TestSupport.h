@@ -1,0 +1,84 @@
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Dispatcher.h"
+#include "core/Random.h"
+#include "scenario/Ini.h"
+#include "scenario/TTH.h"
+#include "stats/WarStatistics.h"
+
+namespace testing_support {
+
+// Builds a characteristic set from numbers, as a "tth" section would, and
+// registers it; the dispatcher's teardown destroys it.
+TTH* MakeTTH(const std::string& name, const std::string& classId,
+             std::initializer_list<std::pair<const char*, float>> values = {});
+
+// An object section as the loader sees it.
+Ini::TIniSection MakeSection(std::initializer_list<std::pair<const char*, Ini::TIniValue>> keys);
+Ini::TIniValue Number(float value);
+Ini::TIniValue Text(const std::string& value);
+
+// A dispatcher for one test, with the generator at a known state and no
+// pacing. Torn down (objects, sets) when the test ends.
+class DispatcherScope {
+public:
+    explicit DispatcherScope(int32_t randomState = kRandomStartState);
+    ~DispatcherScope();
+    TWarDispatcher& operator*() { return *Dispatcher; }
+    TWarDispatcher* operator->() { return Dispatcher.get(); }
+    TWarDispatcher* get() { return Dispatcher.get(); }
+    // Steps until the model time would pass the limit or the queue is empty.
+    void RunUntil(unsigned time);
+    void Destroy() { Dispatcher.reset(); }
+
+private:
+    int SavedTimeScale;
+    std::unique_ptr<TWarDispatcher> Dispatcher;
+};
+
+// Writes a file for a test (fixtures of war.ini and its includes).
+void WriteFile(const std::string& path, const std::string& text);
+std::string ReadFile(const std::string& path);
+
+// A temporary folder made the working directory for the scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& Path() const { return Dir; }
+
+private:
+    std::string Dir;
+    std::string Previous;
+};
+
+// One call of an IDrawing operation, recorded for comparison.
+struct DrawCall {
+    std::string Op;
+    TColor Color = 0;
+    std::vector<float> Args;
+    const TPlaceableObject* Object = nullptr;
+};
+
+class RecordingDrawing : public IDrawing {
+public:
+    void DrawLine(TColor color, const Vector3D& from, const Vector3D& to) override;
+    void DrawProtectionBar(TPlaceableObject* object, TColor frameColor) override;
+    void DrawSquare(TPlaceableObject* object, TColor color) override;
+    void DrawTargetMark(TPlaceableObject* object, TColor color) override;
+    void DrawClassName(TPlaceableObject* object) override;
+    void DrawLabel(TPlaceableObject* object) override;
+    void DrawPoint(TColor color, const Vector3D& point) override;
+    void DrawSector(TColor color, const Vector3D& centre, float innerRadius, float outerRadius, float direction,
+                    float width, bool filled) override;
+
+    std::vector<DrawCall> Calls;
+};
+
+}  // namespace testing_support
