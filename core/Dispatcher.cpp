@@ -77,7 +77,7 @@ void TWarDispatcher::RemoveEvent(int id) {
 }
 
 void TWarDispatcher::ObjectDeleted(TWarObject* deleted) {
-    if (Selected && static_cast<TWarObject*>(Selected) == deleted) Selected = nullptr;
+    if (SelectedObject == deleted) Selected = nullptr, SelectedObject = nullptr;
     auto& events = Events.Container();
     const auto removed =
         std::remove_if(events.begin(), events.end(), [deleted](const TWarEvent& e) { return e.Object == deleted; });
@@ -155,6 +155,7 @@ void TWarDispatcher::SelectAt(const Vector3D& point) {
         }
     }
     Selected = candidate;
+    SelectedObject = candidate;
 }
 
 TIObjectList TWarDispatcher::GetObjects() {

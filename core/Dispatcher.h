@@ -142,6 +142,8 @@ private:
     TWarEvents Events;
     unsigned Time = 0;
     TPlaceableObject* Selected = nullptr;
+    // The same object as a war object, for comparisons while it is destroyed.
+    TWarObject* SelectedObject = nullptr;
     IPacer* Pacer = nullptr;
     IEventTracer* Tracer = nullptr;
 };

@@ -12,7 +12,11 @@ class TTH;
 // characteristic set, a label drawn under its symbol and four drawing layers
 // (zone fill, zone outline, symbol, selection), drawn in that order over all
 // objects.
-class TPlaceableObject : public virtual TWarObject {
+//
+// The base is deliberately not virtual: ObjectDeleted compares stored
+// pointers with an object that is half destroyed, and converting to a
+// virtual base would read its vtable, which is no longer the object's.
+class TPlaceableObject : public TWarObject {
 public:
     TPlaceableObject(const Vector3D& position, TTH* tth);
     ~TPlaceableObject() override = default;

@@ -6,10 +6,135 @@
 #include "core/Random.h"
 #include "core/Vector3D.h"
 
-TEST(Random, FirstDrawsFromTheStartState) {
+TEST(Random, FirstDrawsFromTheStartStateAndFullPeriod) {
     SetRandomState(kRandomStartState);
     EXPECT_EQ(Uniform(), 0.82720947265625);
     EXPECT_EQ(Uniform(), 0.5553741455078125);
     EXPECT_EQ(Uniform(), 0.644683837890625);
     EXPECT_EQ(GetRandomState(), 42250);
+
+    SetRandomState(kRandomStartState);
+    int draws = 0;
+    do {
+        Uniform();
+        ++draws;
+    } while (GetRandomState() != kRandomStartState && draws <= 65536);
+    EXPECT_EQ(draws, 65536);
+}
+
+TEST(Random, UniformStaysInItsRangeOnMultiplesOfTheStep) {
+    SetRandomState(kRandomStartState);
+    for (int i = 0; i < 65536; ++i) {
+        const double u = Uniform();
+        ASSERT_GE(u, 0.0);
+        ASSERT_LT(u, 1.0);
+        ASSERT_EQ(u * 65536, std::floor(u * 65536));
+    }
+}
+
+TEST(Random, ExponentialIsBoundedWhenTheDrawIsZero) {
+    // The state whose next draw is exactly 0: 25173*s + 13849 = 0 (mod 65536).
+    int32_t zeroBefore = -1;
+    for (int32_t s = 0; s < 65536; ++s)
+        if ((25173 * s + 13849) % 65536 == 0) zeroBefore = s;
+    ASSERT_GE(zeroBefore, 0);
+    SetRandomState(zeroBefore);
+    EXPECT_NEAR(Exponential(0.5f), std::log(1000.0) / 0.5, 1e-4);
+
+    SetRandomState(kRandomStartState);
+    double sum = 0;
+    for (int i = 0; i < 65536; ++i) {
+        const double e = Exponential(2.0f);
+        ASSERT_LE(e, std::log(1000.0) / 2 + 1e-6);
+        sum += e;
+    }
+    EXPECT_NEAR(sum / 65536, 0.5, 0.01);
+}
+
+TEST(Random, NormalHasItsMeanAndSpread) {
+    SetRandomState(kRandomStartState);
+    const int n = 60000;
+    double sum = 0, squares = 0;
+    for (int i = 0; i < n; ++i) {
+        const double x = Normal(3.0f, 2.0f, 10);
+        ASSERT_LE(std::fabs(x - 3.0), 2.0 * std::sqrt(1.2) * 5 + 1e-4);
+        sum += x;
+        squares += x * x;
+    }
+    const double mean = sum / n;
+    EXPECT_NEAR(mean, 3.0, 0.05);
+    EXPECT_NEAR(std::sqrt(squares / n - mean * mean), 2.0, 0.05);
+}
+
+TEST(Random, NoiseVectorDrawsThirtyUniformsInTheOrderZYX) {
+    SetRandomState(kRandomStartState);
+    EXPECT_EQ(NoiseVector(Vector3D()), Vector3D());
+    int32_t expected = kRandomStartState;
+    for (int i = 0; i < 30; ++i) expected = (25173 * expected + 13849) % 65536;
+    EXPECT_EQ(GetRandomState(), expected);
+
+    // Only the z sigma is non-zero: the z component comes from the first
+    // ten draws.
+    SetRandomState(kRandomStartState);
+    const Vector3D z = NoiseVector(Vector3D(0, 0, 1));
+    SetRandomState(kRandomStartState);
+    const float firstTen = Normal(0, 1, 10);
+    EXPECT_EQ(z.z, firstTen);
+    EXPECT_EQ(z.x, 0.0f);
+}
+
+TEST(Vector3D, OperationsAndExtendedPrecisionSums) {
+    EXPECT_EQ(Cross(Vector3D(1, 0, 0), Vector3D(0, 1, 0)), Vector3D(0, 0, 1));
+    EXPECT_EQ(Length(Vector3D(3, 4, 12)), 13.0);
+    EXPECT_EQ(Dot(Vector3D(1, 2, 3), Vector3D(4, 5, 6)), 32.0L);
+    // The sum keeps what a float sum would lose.
+    const Vector3D big(16777216.0f, 1.0f, 0.0f);
+    EXPECT_EQ(Dot(big, Vector3D(1, 1, 0)), 16777217.0L);
+    EXPECT_EQ(2.0f * Vector3D(1, -2, 3) - Vector3D(1, 1, 1), Vector3D(1, -5, 5));
+    EXPECT_EQ(-Vector3D(1, 2, 3) / 2.0f, Vector3D(-0.5f, -1, -1.5f));
+    Vector3D v(1, 2, 3);
+    v += Vector3D(1, 1, 1);
+    EXPECT_EQ(v[0], 2.0f);
+    EXPECT_EQ(v[2], 4.0f);
+}
+
+struct AngleCase {
+    const char* name;
+    float in;
+    double out;
+    double tolerance;
+};
+
+class NormalizeAngleTest : public ::testing::TestWithParam<AngleCase> {};
+
+TEST_P(NormalizeAngleTest, FoldsIntoTheClosedCircle) {
+    const AngleCase& c = GetParam();
+    EXPECT_NEAR(NormalizeAngle(c.in), c.out, c.tolerance) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NormalizeAngleTest,
+    ::testing::Values(AngleCase{"minus_half_pi", static_cast<float>(-kHalfPi), 3 * kHalfPi, 1e-6},
+                      AngleCase{"seven", 7.0f, 7.0 - kTwoPi, 1e-6}, AngleCase{"zero", 0.0f, 0.0, 0.0},
+                      // The float nearest 2pi lies just above the double 2pi
+                      // and folds to almost nothing.
+                      AngleCase{"float_two_pi", static_cast<float>(kTwoPi), 1.7484555e-7, 1e-12},
+                      AngleCase{"minus_thirty_turns", static_cast<float>(-30 * kTwoPi - 1), kTwoPi - 1, 1e-4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Angle, TwoPiItselfIsNotFoldedAndNaNReturnsAtOnce) {
+    // No float equals the double 2pi; the nearest one below stays.
+    const float below = std::nextafter(static_cast<float>(kTwoPi), 0.0f);
+    EXPECT_EQ(NormalizeAngle(below), below);
+    EXPECT_TRUE(std::isnan(NormalizeAngle(std::nanf(""))));
+    EXPECT_TRUE(std::isinf(NormalizeAngle(-INFINITY)));
+}
+
+TEST(Angle, SignAndSafeAcos) {
+    EXPECT_EQ(Sign(0.00005), 0);
+    EXPECT_EQ(Sign(-0.0002), -1);
+    EXPECT_EQ(Sign(0.0002), 1);
+    EXPECT_EQ(SafeAcos(1.0000001f), 0.0f);
+    EXPECT_EQ(SafeAcos(-2.0f), 3.1415927f);
+    EXPECT_FLOAT_EQ(SafeAcos(0.5f), static_cast<float>(kPi / 3));
 }

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Dispatcher.h"
+#include "core/Log.h"
+#include "ground/PlaceableObject.h"
+#include "scenario/TTH.h"
+#include "stats/WarStatistics.h"
+#include "support/TestSupport.h"
+
+using testing_support::DispatcherScope;
+using testing_support::MakeTTH;
+using testing_support::RecordingDrawing;
+
+namespace {
+
+// An object that plays chosen roles in the end test and records its events.
+class Actor : public TWarObject {
+public:
+    explicit Actor(unsigned roles = erNone) : Roles(roles) {}
+    unsigned EndRoles() const override { return Roles; }
+    const char* ClassName() const override { return "Actor"; }
+    void ObjectDeleted(TWarObject* deleted) override { Deleted.push_back(deleted); }
+
+    static void Record(TWarObject* object, int argument) {
+        auto* actor = dynamic_cast<Actor*>(object);
+        Trace.push_back({TWarDispatcher::Instance->GetTime(), argument});
+        if (actor && actor->Then) actor->Then(argument);
+    }
+
+    unsigned Roles;
+    std::vector<TWarObject*> Deleted;
+    std::function<void(int)> Then;
+    struct Entry {
+        unsigned time;
+        int argument;
+        bool operator==(const Entry&) const = default;
+    };
+    static std::vector<Entry> Trace;
+};
+std::vector<Actor::Entry> Actor::Trace;
+
+constexpr unsigned kAllRoles = erRadar | erProtectedObject | erActiveDefence | erEnemyBomber;
+
+void RunAll(TWarDispatcher& dispatcher) {
+    while (dispatcher.Step()) {
+    }
+}
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override { Actor::Trace.clear(); }
+    DispatcherScope scope;
+};
+
+TEST_F(DispatcherTest, EventsRunInTimeOrderAndEqualTimesBothRun) {
+    Actor a(kAllRoles);
+    scope->AddEvent(300, Actor::Record, &a, 3, "e");
+    scope->AddEvent(100, Actor::Record, &a, 1, "e");
+    scope->AddEvent(200, Actor::Record, &a, 2, "e");
+    scope->AddEvent(200, Actor::Record, &a, 22, "e");
+    RunAll(*scope);
+    ASSERT_EQ(Actor::Trace.size(), 4u);
+    EXPECT_EQ(Actor::Trace[0], (Actor::Entry{100, 1}));
+    EXPECT_EQ(Actor::Trace[1].time, 200u);
+    EXPECT_EQ(Actor::Trace[2].time, 200u);
+    EXPECT_EQ(Actor::Trace[1].argument + Actor::Trace[2].argument, 24);
+    EXPECT_EQ(Actor::Trace[3], (Actor::Entry{300, 3}));
+    EXPECT_EQ(scope->GetTime(), 300u);
+}
+
+TEST_F(DispatcherTest, ZeroDelayFromACallbackRunsAfterIt) {
+    Actor a(kAllRoles);
+    a.Then = [&](int argument) {
+        if (argument == 1) scope->AddEvent(0, Actor::Record, &a, 2, "again");
+    };
+    scope->AddEvent(50, Actor::Record, &a, 1, "first");
+    RunAll(*scope);
+    EXPECT_EQ(Actor::Trace, (std::vector<Actor::Entry>{{50, 1}, {50, 2}}));
+}
+
+TEST_F(DispatcherTest, IdsRiseFromOneAndCancellingKeepsTheRestInOrder) {
+    Actor a(kAllRoles), b(kAllRoles);
+    const int first = scope->AddEvent(10, Actor::Record, &a, 1, "e");
+    EXPECT_EQ(first, 1);
+    const int cancelled = scope->AddEvent(20, Actor::Record, &a, 2, "e");
+    scope->AddEvent(30, Actor::Record, &b, 3, "e");
+    scope->AddEvent(40, Actor::Record, &a, 4, "e");
+    scope->AddEvent(50, Actor::Record, &b, 5, "e");
+    scope->AddEvent(60, Actor::Record, &a, 6, "e");
+    EXPECT_EQ(cancelled, 2);
+    scope->RemoveEvent(cancelled);
+    scope->RemoveEvent(999);  // never handed out: nothing happens
+    ASSERT_TRUE(scope->Step());
+    scope->RemoveEvent(first);  // already ran: nothing happens
+    scope->ObjectDeleted(&b);  // as when b is destroyed: its events go
+    RunAll(*scope);
+    EXPECT_EQ(Actor::Trace, (std::vector<Actor::Entry>{{10, 1}, {40, 4}, {60, 6}}));
+}
+
+TEST_F(DispatcherTest, DestroyingAnObjectCancelsAllItsEvents) {
+    Actor keep(kAllRoles);
+    auto* doomed = new Actor(kAllRoles);
+    for (int i = 1; i <= 3; ++i) scope->AddEvent(i * 10, Actor::Record, doomed, i, "e");
+    scope->AddEvent(15, Actor::Record, &keep, 15, "e");
+    scope->AddEvent(5, Actor::Record, &keep, 5, "e");
+    delete doomed;
+    EXPECT_EQ(scope->QueuedEvents(), 2u);
+    RunAll(*scope);
+    EXPECT_EQ(Actor::Trace, (std::vector<Actor::Entry>{{5, 5}, {15, 15}}));
+}
+
+TEST_F(DispatcherTest, NegativeDelayIsClampedToNow) {
+    Actor a(kAllRoles);
+    scope->AddEvent(100, Actor::Record, &a, 1, "e");
+    ASSERT_TRUE(scope->Step());
+    scope->AddEvent(-50, Actor::Record, &a, 2, "e");
+    RunAll(*scope);
+    EXPECT_EQ(Actor::Trace.back(), (Actor::Entry{100, 2}));
+}
+
+TEST_F(DispatcherTest, AddEventAfterTheStopStoresNothingButReturnsAFreshId) {
+    auto* last = new Actor(kAllRoles);
+    Actor bomberOnly(erEnemyBomber);
+    scope->AddEvent(10, Actor::Record, &bomberOnly, 1, "e");
+    const int before = scope->AddEvent(20, Actor::Record, &bomberOnly, 2, "e");
+    delete last;  // radar, protected object and defence are gone
+    EXPECT_TRUE(scope->IsStopped());
+    EXPECT_EQ(scope->GetBreakthrough(), 1);
+    EXPECT_EQ(scope->QueuedEvents(), 0u);
+    EXPECT_EQ(scope->AddEvent(5, Actor::Record, &bomberOnly, 3, "e"), before + 1);
+    EXPECT_EQ(scope->QueuedEvents(), 0u);
+    EXPECT_FALSE(scope->Step());
+}
+
+struct EndCase {
+    const char* name;
+    std::vector<unsigned> survivors;  // roles of the objects left after one destruction
+    bool stops;
+    int breakthrough;
+};
+
+class EndTestTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndTestTest, EndsWhenACategoryIsGone) {
+    const EndCase& c = GetParam();
+    DispatcherScope scope;
+    std::vector<std::unique_ptr<Actor>> objects;
+    for (unsigned roles : c.survivors) objects.push_back(std::make_unique<Actor>(roles));
+    delete new Actor();  // any destruction runs the end test
+    EXPECT_EQ(scope->IsStopped(), c.stops) << c.name;
+    EXPECT_EQ(scope->GetBreakthrough(), c.breakthrough) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndTestTest,
+    ::testing::Values(
+        EndCase{"all_four_present", {erRadar, erProtectedObject, erActiveDefence, erEnemyBomber}, false, 0},
+        EndCase{"one_object_with_all_roles", {kAllRoles}, false, 0},
+        EndCase{"protected_objects_gone_bombers_fly", {erRadar, erActiveDefence, erEnemyBomber}, true, 1},
+        EndCase{"last_bomber_shot_down", {erRadar, erProtectedObject, erActiveDefence}, true, 0},
+        EndCase{"no_radar", {erProtectedObject, erActiveDefence, erEnemyBomber}, true, 1},
+        EndCase{"nothing_but_the_dispatcher", {}, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DispatcherLifecycle, SecondDispatcherIsRefusedWithoutDisturbingTheFirst) {
+    DispatcherScope scope;
+    Actor a(erRadar);  // a lone radar: any stray end test would stop the run
+    scope->AddEvent(10, Actor::Record, &a, 1, "e");
+    try {
+        TWarDispatcher second;
+        FAIL() << "a second dispatcher was created";
+    } catch (const TDispatcherExists& e) {
+        EXPECT_EQ(e.GetMessage(), "Dispatcher instance already exists");
+    }
+    EXPECT_EQ(TWarDispatcher::Instance, scope.get());
+    EXPECT_FALSE(scope->IsStopped());
+    EXPECT_EQ(scope->QueuedEvents(), 1u);
+}
+
+TEST(DispatcherLifecycle, TeardownRecordsTheRunAndDestroysEverything) {
+    TWarStatistics statistics;
+    {
+        DispatcherScope scope;
+        new Actor(erRadar);
+        auto* bomber = new Actor(erEnemyBomber);
+        MakeTTH("set", "");
+        scope->DestroyedTargets = 3;
+        Actor::Trace.clear();
+        scope->AddEvent(90000, Actor::Record, bomber, 0, "late");
+        while (scope->Step()) {
+        }
+        scope.Destroy();
+        EXPECT_EQ(TWarDispatcher::Instance, nullptr);
+        EXPECT_TRUE(TWarObject::Objects.empty());
+        EXPECT_TRUE(TTH::Registry.empty());
+    }
+    const auto& values = statistics.RunValues();
+    EXPECT_FLOAT_EQ(values.at("Продолжительность боя (мин)"), 1.5f);
+    EXPECT_FLOAT_EQ(values.at("МОЖ числа уничтоженных целей"), 3.0f);
+    // The radar went first in the teardown while the bomber still flew.
+    EXPECT_FLOAT_EQ(values.at("Вероятность прорыва"), 1.0f);
+}
+
+class RecordingPacer : public IPacer {
+public:
+    void Pause(unsigned milliseconds) override { Pauses.push_back(milliseconds); }
+    std::vector<unsigned> Pauses;
+};
+
+TEST(DispatcherPacing, PauseIsTheScaledTimeDifference) {
+    DispatcherScope scope;
+    RecordingPacer pacer;
+    scope->SetPacer(&pacer);
+    Actor a(kAllRoles);
+    for (int t : {1000, 1000, 1500, 61500}) scope->AddEvent(t, Actor::Record, &a, 0, "e");
+    TimeScale = 40;
+    RunAll(*scope);
+    TimeScale = 0;
+    EXPECT_EQ(pacer.Pauses, (std::vector<unsigned>{40, 20, 2400}));
+}
+
+TEST(DispatcherLog, EmptyQueueEndsWithItsLogLine) {
+    testing_support::TempDir dir;
+    OpenLog("run.log");
+    {
+        DispatcherScope scope;
+        EXPECT_FALSE(scope->Step());
+    }
+    CloseLog();
+    const std::string log = testing_support::ReadFile("run.log");
+    ASSERT_GE(log.size(), 20u);
+    EXPECT_EQ(log.substr(20), "End of modeling\n");
+}
+
+// A placeable object that records the layers it is asked to draw.
+class Marker : public TPlaceableObject {
+public:
+    Marker(const std::string& tag, const Vector3D& position, TTH* tth, std::vector<std::string>& out)
+        : TPlaceableObject(position, tth), Tag(tag), Out(out) {}
+    void Draw(IDrawing*) override { Out.push_back("draw " + Tag); }
+    void DrawZone(IDrawing*) override { Out.push_back("zone " + Tag); }
+    void DrawZoneFill(IDrawing*) override { Out.push_back("fill " + Tag); }
+    void DrawSelected(IDrawing*) override { Out.push_back("selected " + Tag); }
+    std::string Tag;
+    std::vector<std::string>& Out;
+};
+
+TEST(DispatcherDrawing, LayersOverAllObjectsThenLabelsThenSelection) {
+    DispatcherScope scope;
+    std::vector<std::string> order;
+    TTH* set = MakeTTH("marker", "", {{"screenSize", 10}});
+    Marker a("a", {0, 0, 0}, set, order);
+    Actor notPlaceable;
+    Marker b("b", {100, 0, 0}, set, order);
+    b.label = "c = 1.00";
+    scope->SelectAt({2, 0, 0});
+    RecordingDrawing drawing;
+    scope->DrawObjects(&drawing);
+    EXPECT_EQ(order, (std::vector<std::string>{"fill a", "fill b", "zone a", "zone b", "draw a", "draw b",
+                                               "selected a"}));
+    ASSERT_EQ(drawing.Calls.size(), 1u);
+    EXPECT_EQ(drawing.Calls[0].Op, "Label");
+    EXPECT_EQ(drawing.Calls[0].Object, &b);
+}
+
+TEST(DispatcherSelection, NearestInThreeDimensionsWinsAndEmptyGroundClears) {
+    DispatcherScope scope;
+    std::vector<std::string> ignored;
+    TTH* set = MakeTTH("marker", "", {{"screenSize", 10}});
+    Marker first("first", {0, 0, 0}, set, ignored);
+    Marker high("high", {4, 0, 9}, set, ignored);   // nearer horizontally, far above
+    Marker twin("twin", {0, 0, 0}, set, ignored);   // same place as first
+    scope->SelectAt({3, 0, 0});
+    EXPECT_EQ(scope->GetSelected(), &first);
+    scope->SelectAt({500, 0, 0});
+    EXPECT_EQ(scope->GetSelected(), nullptr);
+    Marker* doomed = new Marker("doomed", {1000, 0, 0}, set, ignored);
+    scope->SelectAt({1000, 1, 0});
+    EXPECT_EQ(scope->GetSelected(), doomed);
+    delete doomed;
+    EXPECT_EQ(scope->GetSelected(), nullptr);
+}
+
+TEST(DispatcherObjectList, SnapshotInRegistryOrderAndMembership) {
+    DispatcherScope scope;
+    auto* a = new Actor();
+    Actor b;
+    TIObjectList list = scope->GetObjects();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], static_cast<IObjectInfo*>(scope.get()));
+    EXPECT_EQ(list[1], static_cast<IObjectInfo*>(a));
+    EXPECT_TRUE(scope->Exists(a));
+    delete a;
+    EXPECT_FALSE(scope->Exists(list[1]));
+    EXPECT_TRUE(scope->Exists(&b));
+    EXPECT_TRUE(scope->GetName().empty());
+    EXPECT_TRUE(scope->GetInfo()->empty());
+}
+
+TEST(DispatcherAccess, SeesTheInstanceOnlyWhileItExists) {
+    { EXPECT_FALSE(TDispatcherAccess()); }
+    DispatcherScope scope;
+    {
+        TDispatcherAccess access;
+        EXPECT_EQ(access.Get(), scope.get());
+    }
+    scope.Destroy();
+    EXPECT_FALSE(TDispatcherAccess());
+}
+
+}  // namespace
