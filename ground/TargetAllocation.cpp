@@ -37,7 +37,9 @@ namespace {
 // one only when strictly better.
 class TAssignmentSolver {
 public:
-    explicit TAssignmentSolver(Matrix w) : W(std::move(w)), choice(W.Cols()), count(W.Rows()), marked(W.Rows()) {}
+    explicit TAssignmentSolver(Matrix w)
+        : W(std::move(w)), choice(W.Cols()), count(W.Rows()), marked(W.Rows()), candidate(W.Cols()),
+          candidateKnown(W.Cols()) {}
 
     const std::vector<int>& Solve() {
         for (int k = 0; k < W.Cols(); ++k) choice[k] = BestRow(k);
@@ -46,6 +48,7 @@ public:
             const int crowded = MostChosenRow();
             if (count[crowded] <= 1) break;
             std::fill(marked.begin(), marked.end(), false);
+            std::fill(candidateKnown.begin(), candidateKnown.end(), false);
             marked[crowded] = true;
             if (!MoveColumnsOffMarkedRows()) break;
         }
@@ -73,11 +76,21 @@ private:
     }
 
     // The best unmarked row for column k, or -1.
-    int Candidate(int k) const {
+    int BestUnmarkedRow(int k) const {
         int best = -1;
         for (int r = 0; r < W.Rows(); ++r)
             if (!marked[r] && (best < 0 || W.Item(r, k) > W.Item(best, k))) best = r;
         return best;
+    }
+
+    // Only marked rows change, so a column's candidate stands until its row
+    // is marked in turn.
+    int Candidate(int k) {
+        if (!candidateKnown[k] || (candidate[k] >= 0 && marked[candidate[k]])) {
+            candidate[k] = BestUnmarkedRow(k);
+            candidateKnown[k] = true;
+        }
+        return candidate[k];
     }
 
     // Moves the cheapest column off the marked rows, again and again, until
@@ -90,12 +103,12 @@ private:
             float pLoss = 0.0f;
             for (int k = 0; k < W.Cols(); ++k) {
                 if (!marked[choice[k]]) continue;
-                const int candidate = Candidate(k);
-                if (candidate < 0) continue;
-                const float loss = W.Item(choice[k], k) - W.Item(candidate, k);
+                const int row = Candidate(k);
+                if (row < 0) continue;
+                const float loss = W.Item(choice[k], k) - W.Item(row, k);
                 if (p < 0 || loss < pLoss) {
                     p = k;
-                    pCandidate = candidate;
+                    pCandidate = row;
                     pLoss = loss;
                 }
             }
@@ -113,7 +126,9 @@ private:
     Matrix W;
     std::vector<int> choice;
     std::vector<int> count;
-    std::vector<bool> marked;
+    std::vector<char> marked;
+    std::vector<int> candidate;
+    std::vector<char> candidateKnown;
 };
 
 std::vector<TGroundObject*> GroundObjects() {
