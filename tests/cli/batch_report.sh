@@ -4,6 +4,7 @@
 # Usage: batch_report.sh <kelmora-batch> <source root>
 set -euo pipefail
 batch="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+root="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -127,6 +128,12 @@ status=0
 expect_status 2 "$status" "unwritable report"
 grep -qxF 'Количество испытаний: 1.00' "$work/stdout" || fail "unwritable report: report not printed"
 grep -q 'cannot write' "$work/stderr" || fail "unwritable report: no message"
+
+# The bundled demo scenario loads and runs to its end.
+status=0
+"$batch" --dir "$root/scenarios/demo" > "$work/stdout" 2> "$work/stderr" || status=$?
+expect_status 0 "$status" "demo scenario ($(cat "$work/stderr"))"
+grep -qxF 'Количество испытаний: 1.00' "$work/stdout" || fail "demo scenario: no report"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
