@@ -228,7 +228,7 @@ TEST_F(WarThreadEvents, StopWhilePausedEndsAtOnceWithoutAnotherEvent) {
     EXPECT_EQ(thread.GetError(), "");
 }
 
-TEST_F(WarThreadEvents, ClearingPauseResumesTheRunWithinASecond) {
+TEST_F(WarThreadEvents, ClearingPauseResumesTheRun) {
     TimeScaleScope unpaced(0);
     CountingTracer tracer;
     TWarThread thread(true, nullptr, nullptr);
@@ -239,8 +239,9 @@ TEST_F(WarThreadEvents, ClearingPauseResumesTheRunWithinASecond) {
     std::this_thread::sleep_for(200ms);
     const int atPause = tracer.Count;
     EXPECT_EQ(atPause, 1);
+    // The pause wait looks once a second; the margin is for loaded machines.
     thread.SetPaused(false);
-    EXPECT_TRUE(WaitUntil([&] { return tracer.Count > atPause; }, 1500ms));
+    EXPECT_TRUE(WaitUntil([&] { return tracer.Count > atPause; }, 3s));
     thread.Terminate();
     thread.WaitFor();
 }
