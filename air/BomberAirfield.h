@@ -12,6 +12,8 @@ class TEnemyBomber;
 // out at the moments of a Poisson stream ("new_bomber", rate "lambda").
 class TBomberAirfield : public TPlaceableObject {
 public:
+    // Throws TBadValue for a "lambda" outside (0, 6907], a negative count,
+    // or an aircraft set the aircraft refuse.
     TBomberAirfield(const Vector3D& position, TTH* tth, const std::string& aircraftType, int aircraftCount,
                     const std::string& fighterType, int fighterCount);
     ~TBomberAirfield() override;
@@ -40,4 +42,5 @@ public:
 
 private:
     void ScheduleNextBomber();
+    void DeleteFleet();
 };

@@ -13,6 +13,7 @@ class TGroundObject;
 // release, the way home; it carries its escorts on a ring around itself.
 class TEnemyBomber : public TAircraft {
 public:
+    // Throws TBadValue when a key of the set is not a finite number.
     TEnemyBomber(TBomberAirfield* home, TTH* tth);
     ~TEnemyBomber() override;
 
@@ -54,6 +55,10 @@ public:
     int goingAside = 0;
 
 private:
+    void Launch();
     void ReleaseBombs();
+    void PlaceEscorts();
+    // Schedules the event at the end of the route just planned (at once
+    // when nothing was planned) and keeps its id in eventId.
     void ScheduleAtArrival(const char* name, void (*callback)(TWarObject*, int));
 };
