@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "air/AccompFighter.h"
 #include "air/BomberAirfield.h"
@@ -158,12 +159,14 @@ void TEnemyBomber::ReleaseBombs() {
     // Destroyed objects leave the registry (and may take their missiles or
     // aircraft with them), so the ground objects are noted first and each
     // is checked to be still there before it is touched.
-    std::vector<TGroundObject*> grounds;
+    // The registry entry is kept with each: a deleted object's own pointer
+    // must not even be converted any more.
+    std::vector<std::pair<TWarObject*, TGroundObject*>> grounds;
     for (TWarObject* object : Objects)
-        if (auto* ground = dynamic_cast<TGroundObject*>(object)) grounds.push_back(ground);
+        if (auto* ground = dynamic_cast<TGroundObject*>(object)) grounds.emplace_back(object, ground);
 
-    for (TGroundObject* ground : grounds) {
-        if (!IsRegistered(ground)) continue;
+    for (const auto& [entry, ground] : grounds) {
+        if (!IsRegistered(entry)) continue;
         const float d = static_cast<float>(Length(impact - ground->position));
         // (d, d, d), not (d, 0, 0): the reach is measured so.
         const float r = static_cast<float>(Length(miss + Vector3D(d, d, d)));
