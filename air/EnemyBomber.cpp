@@ -55,7 +55,7 @@ TEnemyBomber::~TEnemyBomber() = default;
 
 void TEnemyBomber::SetTarget(TGroundObject* target_, const Vector3D& aimPoint_) {
     if (onMission) route.clear();
-    target = target_;
+    SetTargetObject(target_);
     aimPoint = aimPoint_;
     if (onMission) {
         if (eventId != 0) TWarDispatcher::Instance->RemoveEvent(eventId);
@@ -98,15 +98,22 @@ void TEnemyBomber::Launch() {
     ScheduleAtArrival("end_going_aside", OnEndGoingAside);
 }
 
+void TEnemyBomber::SetTargetObject(TGroundObject* object) {
+    target = object;
+    targetEntry = object;
+}
+
 void TEnemyBomber::SetEscort(std::unique_ptr<std::vector<TAccompFighter*>> group) {
     escorts = std::move(group);
+    escortEntries.clear();
     if (!escorts) return;
+    escortEntries.assign(escorts->begin(), escorts->end());
     const std::vector<TAccompFighter*> fighters = *escorts;
     for (TAccompFighter* fighter : fighters) fighter->Accompany(this);
 }
 
 void TEnemyBomber::ReturnHome() {
-    target = nullptr;
+    SetTargetObject(nullptr);
     if (eventId != 0) TWarDispatcher::Instance->RemoveEvent(eventId);
     eventId = 0;
     FlyTo(home->position);
@@ -117,6 +124,7 @@ void TEnemyBomber::ReturnHome() {
         // Taken out first: nothing an escort does on its way home can then
         // change the group being walked.
         const std::unique_ptr<std::vector<TAccompFighter*>> group = std::move(escorts);
+        escortEntries.clear();
         for (TAccompFighter* fighter : *group) fighter->ReturnHome();
     }
 }
@@ -179,7 +187,7 @@ void TEnemyBomber::ReleaseBombs() {
         if (r < R + bombR && ground->Hit(static_cast<float>(bombDamage * std::exp(-(R - r) * bombRalpha))))
             home->groundTargetsDestroyed += 1;
     }
-    target = nullptr;
+    SetTargetObject(nullptr);
 }
 
 void TEnemyBomber::OnBackHome(TWarObject* object, int) {
@@ -232,8 +240,10 @@ void TEnemyBomber::DrawSelected(IDrawing* drawing) {
 
 void TEnemyBomber::ObjectDeleted(TWarObject* deleted) {
     if (!escorts) return;
-    auto it = std::find(escorts->begin(), escorts->end(), deleted);
-    if (it != escorts->end()) escorts->erase(it);
+    auto it = std::find(escortEntries.begin(), escortEntries.end(), deleted);
+    if (it == escortEntries.end()) return;
+    escorts->erase(escorts->begin() + (it - escortEntries.begin()));
+    escortEntries.erase(it);
 }
 
 void TEnemyBomber::ScheduleAtArrival(const char* name, void (*callback)(TWarObject*, int)) {
