@@ -319,25 +319,28 @@ TEST(BomberAirfield, RejectsRatesAndCountsThatCannotWork) {
         int bombers;
         int fighters;
         float bomberMaxA;
+        float fighterMaxA;
         const char* key;  // null: accepted
     } cases[] = {
-        {"zero rate", 0, 1, 1, 1, "lambda"},
-        {"negative rate", -1, 1, 1, 1, "lambda"},
-        {"infinite rate", inf, 1, 1, 1, "lambda"},
-        {"NaN rate", std::numeric_limits<float>::quiet_NaN(), 1, 1, 1, "lambda"},
-        {"rate whose delays all truncate to 0", 7000, 1, 1, 1, "lambda"},
-        {"highest rate", 6907, 1, 1, 1, nullptr},
-        {"negative bomber count", 1, -1, 1, 1, "aircrafts"},
-        {"negative fighter count", 1, 1, -2, 1, "fighters"},
-        {"bombers that cannot turn", 1, 3, 2, 0, "maxA"},
+        {"zero rate", 0, 1, 1, 1, 1, "lambda"},
+        {"negative rate", -1, 1, 1, 1, 1, "lambda"},
+        {"infinite rate", inf, 1, 1, 1, 1, "lambda"},
+        {"NaN rate", std::numeric_limits<float>::quiet_NaN(), 1, 1, 1, 1, "lambda"},
+        {"rate whose delays all truncate to 0", 7000, 1, 1, 1, 1, "lambda"},
+        {"highest rate", 6907, 1, 1, 1, 1, nullptr},
+        {"negative bomber count", 1, -1, 1, 1, 1, "aircrafts"},
+        {"negative fighter count", 1, 1, -2, 1, 1, "fighters"},
+        {"bombers that cannot turn", 1, 3, 2, 0, 1, "maxA"},
+        {"fighters that cannot turn, after the bombers", 1, 3, 2, 1, -1, "maxA"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         DispatcherScope scope;
         MakeTTH("bomber", "", {{"maxA", c.bomberMaxA}});
+        MakeTTH("escort", "", {{"maxA", c.fighterMaxA}});
         TTH* set = MakeTTH("base", "bomber airfield", {{"lambda", c.lambda}});
         try {
-            new TBomberAirfield({0, 0, 0}, set, "bomber", c.bombers, "none", c.fighters);
+            new TBomberAirfield({0, 0, 0}, set, "bomber", c.bombers, "escort", c.fighters);
             EXPECT_EQ(c.key, nullptr) << "accepted";
         } catch (const TBadValue& e) {
             ASSERT_NE(c.key, nullptr) << e.GetMessage();
