@@ -27,12 +27,6 @@ void RequireFiniteKeys(const TTH* tth) {
         if (!std::isfinite(tth->Get(key, 0.0f))) throw TBadValue(tth->Name, key, "must be a finite number");
 }
 
-Vector3D RotateCounterclockwise(const Vector3D& a, float phi) {
-    const double c = std::cos(phi);
-    const double s = std::sin(phi);
-    return {static_cast<float>(a.x * c - a.y * s), static_cast<float>(a.x * s + a.y * c), a.z};
-}
-
 bool IsRegistered(const TWarObject* object) {
     return std::find(TWarObject::Objects.begin(), TWarObject::Objects.end(), object) != TWarObject::Objects.end();
 }
@@ -89,7 +83,7 @@ void TEnemyBomber::Launch() {
     // no course: the leg is then empty and ends at once.
     Vector3D aside = Horizontal(aimPoint - position);
     const float l = static_cast<float>(Length(aside));
-    if (l > 0) aside = RotateCounterclockwise(aside / l, phi) * static_cast<float>(std::cos(phi) * l);
+    if (l > 0) aside = TurnCounterclockwise(aside / l, phi) * static_cast<float>(std::cos(phi) * l);
     position.z = approachHeight;
     const float asideLength = static_cast<float>(Length(aside));
     velocity = asideLength > 0 ? Horizontal(aside) / asideLength * speed : Vector3D();
@@ -225,7 +219,7 @@ void TEnemyBomber::PlaceEscorts() {
     for (TAccompFighter* fighter : *escorts) {
         fighter->position = position + offset;
         fighter->velocity = velocity;
-        offset = RotateCounterclockwise(offset, step);
+        offset = TurnCounterclockwise(offset, step);
     }
 }
 

@@ -55,6 +55,7 @@ public:
     int goingAside = 0;
 
 private:
+    // The airfield reads targetEntry when a ground object is destroyed.
     friend class TBomberAirfield;
 
     // A dying object's derived pointer may not even be converted to its

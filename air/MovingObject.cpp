@@ -13,19 +13,18 @@ namespace {
 
 constexpr int kTickInterval = 1000;
 
-// Turns counterclockwise (seen from above) by phi radians; z is kept.
-Vector3D Rotate(const Vector3D& a, float phi) {
-    const double c = std::cos(phi);
-    const double s = std::sin(phi);
-    return {static_cast<float>(a.x * c - a.y * s), static_cast<float>(a.x * s + a.y * c), a.z};
-}
-
 int ClockAsRouteTime() {
     const unsigned now = TWarDispatcher::Instance->GetTime();
     return now > static_cast<unsigned>(INT_MAX) ? INT_MAX : static_cast<int>(now);
 }
 
 }  // namespace
+
+Vector3D TurnCounterclockwise(const Vector3D& a, float phi) {
+    const double c = std::cos(phi);
+    const double s = std::sin(phi);
+    return {static_cast<float>(a.x * c - a.y * s), static_cast<float>(a.x * s + a.y * c), a.z};
+}
 
 TMovingObject::TMovingObject(const Vector3D& position_, const Vector3D& velocity_, TTH* tth_)
     : TPlaceableObject(position_, tth_), velocity(velocity_) {
@@ -106,7 +105,8 @@ void TAircraft::FlyTo(const Vector3D& destination) {
             e = R - std::fabs(lat);
             const float L = std::sqrt(lon * lon + lat * lat);
             if (lon > 0.0001)
-                angle = static_cast<float>(dir * ((kHalfPi - SafeAcos(R / L)) - std::atan(static_cast<double>(e / lon))));
+                angle =
+                    static_cast<float>(dir * ((kHalfPi - SafeAcos(R / L)) - std::atan(static_cast<double>(e / lon))));
             else
                 angle = static_cast<float>(dir * ((kHalfPi - SafeAcos(R / L)) - kPi));
         }
@@ -162,7 +162,8 @@ void TAircraft::AddArc(float angle, float R) {
     const float step = angle / static_cast<float>(n);
     for (int i = 1; i <= n; ++i) {
         const float phi = -step * static_cast<float>(i);
-        route.push_back({K + Rotate(Q, phi), Rotate(start.velocity, phi), start.time + kPointInterval * i});
+        route.push_back({K + TurnCounterclockwise(Q, phi), TurnCounterclockwise(start.velocity, phi),
+                         start.time + kPointInterval * i});
     }
 }
 

@@ -17,6 +17,10 @@ inline int TruncateToInt(double value) {
     return static_cast<int>(value);
 }
 
+// Turns a vector counterclockwise (seen from above) by phi radians; z is
+// kept.
+Vector3D TurnCounterclockwise(const Vector3D& a, float phi);
+
 // Everything that flies: a placeable object with a velocity (metres per
 // millisecond), moved by its velocity once every model second ("moving_tick")
 // before it does its own per-tick work.
