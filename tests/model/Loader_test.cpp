@@ -126,7 +126,8 @@ std::vector<std::string> Placed() {
     std::vector<std::string> out;
     for (TWarObject* object : TWarObject::Objects) {
         TPlaceableObject* placed = object->AsPlaceable();
-        if (!placed) continue;
+        // Aircraft are the airfields' own, not scenario objects.
+        if (!placed || object->GetName().empty()) continue;
         const Vector3D& p = placed->position;
         out.push_back(std::string(object->ClassName()) + " " + object->GetName() + " " + placed->GetTTH()->Name + " " +
                       std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y)) + " " +
