@@ -3,6 +3,7 @@
 #include "air/MovingObject.h"
 
 class TBomberAirfield;
+class TDefendingFighter;
 class TEnemyBomber;
 class TRocket;
 
@@ -12,6 +13,9 @@ class TRocket;
 // home or is lost.
 class TAccompFighter : public TAircraft {
 public:
+    // Throws TBadValue for a set whose keys are not finite numbers, and for
+    // an escort with missiles whose "ViewTime" is under 1 ms: it would look
+    // again at the same moment for ever.
     TAccompFighter(TBomberAirfield* home, TTH* tth);
 
     void Accompany(TEnemyBomber* bomber);
@@ -43,4 +47,12 @@ public:
     Vector3D speedSigma;
     // Whether a look or a burst of this escort is pending: one cycle at most.
     bool lookPending = false;
+
+private:
+    // The interceptor one of its missiles would meet soonest within
+    // maxRocketT, with that flight time; null when there is none.
+    TDefendingFighter* SoonestInterceptor(float& flightTime) const;
+    void Fire(TDefendingFighter* interceptor, float flightTime);
+    void BurstMissile();
+    void ScheduleLook();
 };

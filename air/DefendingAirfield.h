@@ -12,6 +12,8 @@ class TDefendingFighter;
 // its strip is busy for "strip_busy_time".
 class TDefendingAirfield : public TActiveDefend {
 public:
+    // Throws TBadValue for a negative count or an interceptor set the
+    // interceptors refuse; nothing is then left behind.
     TDefendingAirfield(const Vector3D& position, TTH* tth, const std::string& aircraftType, int aircraftCount);
     ~TDefendingAirfield() override;
 
@@ -44,4 +46,18 @@ public:
     float fighterBattleR = 0.0f;
     // Whether a "def_air_free" is pending.
     bool stripFreePending = false;
+
+private:
+    friend class TDefendingFighter;
+
+    // An interceptor landed: counted at home, and the airfield takes
+    // designations again unless its strip is still busy.
+    void FighterLanded();
+    // An interceptor counted at home was destroyed.
+    void AtHomeFighterLost();
+    void CreateSquadron(TTH* fighterSet, int count);
+    void DeleteSquadron();
+    // A designation that scrambles nothing leaves the track to be allocated
+    // again.
+    static void Refuse(TRadar* radar, TMovingObject* target);
 };

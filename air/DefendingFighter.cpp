@@ -1,15 +1,208 @@
-// Placeholder until the interceptor lands.
 #include "air/DefendingFighter.h"
 
+#include <cmath>
+
+#include "air/DefendingAirfield.h"
+#include "air/FighterMissile.h"
+#include "air/Rocket.h"
+#include "core/Dispatcher.h"
+#include "core/Exceptions.h"
+#include "core/Random.h"
+#include "ground/Radar.h"
+#include "scenario/TTH.h"
+
+namespace {
+
+// Every key ends up in a position, a time or a probability; an infinite
+// value (a number too long for a float) would turn them into NaN.
+const char* const kKeys[] = {"rocketV",    "rocketProb",     "rocketR",    "rocketRmax", "rocketRalpha",
+                             "maxRocketT", "fighterV",       "fighterBattleR", "rocketsMax", "minH",
+                             "maxH",       "potential_damage"};
+
+TTH* CheckedFighterSet(TTH* tth) {
+    TDefendingFighter::CheckSet(tth);
+    return tth;
+}
+
+}  // namespace
+
+TInterceptSolution SolveIntercept(float l, float u, float k, float rV, float T, float fV, float B) {
+    TInterceptSolution solution;
+    const float disc = (u * u * (k * k - 1) + rV * rV) * (l * l);
+    float t = 0.0f;
+    if (disc > 0) t = (std::sqrt(disc) - u * l * k) / (rV * rV - u * u);
+    solution.directTime = t;
+    // A missile as fast as the target gives 0 / 0 for a target that comes
+    // straight on: that counts as out of direct reach, like a later meeting.
+    if (disc < 0 || !(t <= T)) {
+        const float f = fV * fV - u * u;
+        if (f < 0.0001f) return solution;
+        // The interceptor flies fV for t - T, then its missile rV for T: the
+        // meeting lies fV * t + (rV - fV) * T away.
+        const float b = fV * (rV - fV) * T + u * l * k;
+        const float c = (rV - fV) * (rV - fV) * T * T - l * l;
+        const float D = b * b - f * c;
+        if (D < 0) return solution;
+        t = (std::sqrt(D) - b) / f;
+        if ((t - T) * fV > B) return solution;
+        if (!std::isfinite(t)) return solution;
+    }
+    solution.reachable = true;
+    solution.time = t;
+    return solution;
+}
+
+void TDefendingFighter::CheckSet(const TTH* tth) {
+    for (const char* key : kKeys)
+        if (!std::isfinite(tth->Get(key, 0.0f))) throw TBadValue(tth->Name, key, "must be a finite number");
+    // A negative flight would burst the missile before it is launched and
+    // destroy it before the burst.
+    if (tth->Get("maxRocketT", 0.0f) < 0) throw TBadValue(tth->Name, "maxRocketT", "must not be negative");
+}
+
 TDefendingFighter::TDefendingFighter(TDefendingAirfield* home_, TTH* tth_)
-    : TAircraft(Vector3D(), Vector3D(), tth_), home(home_), rocketsLeft(0), rocketV(0), rocketProb(0), rocketR(0),
-      rocketRmax(0), rocketRalpha(0), maxRocketT(0), fighterV(0), fighterBattleR(0), rocketsMax(0), minH(0),
-      maxH(0) {}
-bool TDefendingFighter::Intercept(TRadar*, TMovingObject*, const Vector3D&, const Vector3D&) { return false; }
-void TDefendingFighter::ReturnHome() {}
-float TDefendingFighter::PotentialDamage() { return 0; }
-void TDefendingFighter::DrawSelected(IDrawing*) {}
-void TDefendingFighter::ObjectDeleted(TWarObject*) {}
-void TDefendingFighter::OnLaunchRocket(TWarObject*, int) {}
-void TDefendingFighter::OnMissileArrival(TWarObject*, int) {}
-void TDefendingFighter::OnBackHome(TWarObject*, int) {}
+    : TAircraft(Vector3D(), Vector3D(), CheckedFighterSet(tth_)),
+      home(home_),
+      rocketsLeft(TruncateToInt(tth_->Get("rocketsMax", 0.0f))),
+      rocketV(tth_->Get("rocketV", 0.0f) * 0.001f),
+      rocketProb(tth_->Get("rocketProb", 0.0f)),
+      rocketR(tth_->Get("rocketR", 0.0f)),
+      rocketRmax(tth_->Get("rocketRmax", 0.0f)),
+      rocketRalpha(tth_->Get("rocketRalpha", 0.0f)),
+      maxRocketT(tth_->Get("maxRocketT", 0.0f) * 1000),
+      fighterV(tth_->Get("fighterV", 0.0f) * 0.001f),
+      fighterBattleR(tth_->Get("fighterBattleR", 0.0f)),
+      rocketsMax(tth_->Get("rocketsMax", 0.0f)),
+      minH(tth_->Get("minH", 0.0f)),
+      maxH(tth_->Get("maxH", 0.0f)) {
+    position = home->position;
+    homePosition = home->position;
+}
+
+TDefendingFighter::~TDefendingFighter() {
+    if (home && atHome) home->AtHomeFighterLost();
+    if (radar && target) radar->ReleaseTarget(target);
+}
+
+bool TDefendingFighter::Intercept(TRadar* radar_, TMovingObject* target_, const Vector3D& P, const Vector3D& V) {
+    radar = radar_;
+    const Vector3D toFighter = position - P;
+    const float l = static_cast<float>(Length(toFighter));
+    if (l < 0.0001) return false;
+    const float u = static_cast<float>(Length(V));
+    if (u < 0.0001) return false;
+    const float k = static_cast<float>(Dot(toFighter, V) / l / u);
+    const TInterceptSolution solution = SolveIntercept(l, u, k, rocketV, maxRocketT, fighterV, fighterBattleR);
+    if (!solution.reachable || solution.time < 0) return false;
+    const float t = solution.time;
+
+    interceptPoint = P + V * t;
+    float flyOut = t - maxRocketT;
+    missileFlightTime = maxRocketT;
+    if (flyOut < 0) {
+        missileFlightTime = t;
+        flyOut = 0;
+    }
+    attack += 1;
+    TWarDispatcher::Instance->AddEvent(TruncateToInt(flyOut), OnLaunchRocket, this, attack, "launch_rocket");
+    if (!airborne) {
+        // Scrambled from home: heading along +x, an instant climb.
+        velocity = Vector3D(fighterV, 0, 0);
+        position.z += static_cast<float>(minH + Uniform() * (maxH - minH));
+    }
+    FlyTo(interceptPoint);
+    atHome = 0;
+    airborne = 1;
+    target = target_;
+    return true;
+}
+
+void TDefendingFighter::ReturnHome() {
+    target = nullptr;
+    FlyTo(homePosition);
+    TWarDispatcher::Instance->AddEvent(TimeToRouteEnd(), OnBackHome, this, 0, "back_home");
+}
+
+void TDefendingFighter::OnLaunchRocket(TWarObject* object, int argument) {
+    auto* fighter = static_cast<TDefendingFighter*>(object);
+    if (argument != fighter->attack || !fighter->target) return;
+    TWarDispatcher::Instance->AddEvent(TruncateToInt(fighter->missileFlightTime), OnMissileArrival, fighter,
+                                       fighter->attack, "launch_rocket");
+    fighter->missile = new TRocket(fighter->interceptPoint, fighter->position, fighter->rocketV,
+                                   2 * fighter->missileFlightTime + 10, TTH::Empty);
+}
+
+void TDefendingFighter::OnMissileArrival(TWarObject* object, int argument) {
+    auto* fighter = static_cast<TDefendingFighter*>(object);
+    // A lost target leaves the missile to destroy itself; a missile no
+    // longer held has nothing to burst.
+    if (argument != fighter->attack || !fighter->target || !fighter->missile) return;
+    // The destruction of the target has already sent the interceptor home.
+    if (fighter->BurstMissile()) return;
+    fighter->AttackAgainOrGoHome();
+}
+
+bool TDefendingFighter::BurstMissile() {
+    const Vector3D point = missile->position;
+    TRocket* burst = missile;
+    missile = nullptr;
+    delete burst;
+    rocketsLeft -= 1;
+    if (home) home->missilesFired += 1;
+
+    bool targetDestroyed = false;
+    const TBurstEffect effect{rocketProb, rocketR, rocketRmax, rocketRalpha};
+    BurstFighterMissile(point, this, effect, [this, &targetDestroyed](TMovingObject* aircraft) {
+        if (aircraft == target) targetDestroyed = true;
+        CountKill();
+    });
+    return targetDestroyed;
+}
+
+void TDefendingFighter::CountKill() {
+    // Once its airfield is gone, the kills still count for the defence.
+    if (home)
+        home->destroyedCount += 1;
+    else
+        TWarDispatcher::Instance->DestroyedTargets += 1;
+}
+
+void TDefendingFighter::AttackAgainOrGoHome() {
+    if (radar) {
+        Vector3D p, v;
+        if (rocketsLeft > 0 && radar->GetTargetData(target, p, v) && Intercept(radar, target, p, v)) return;
+        radar->ReleaseTarget(target);
+    }
+    ReturnHome();
+}
+
+void TDefendingFighter::OnBackHome(TWarObject* object, int) {
+    auto* fighter = static_cast<TDefendingFighter*>(object);
+    // It lands where its route ends: the last point is due now but may not
+    // have been applied yet.
+    if (!fighter->route.empty()) {
+        fighter->position.x = fighter->route.back().position.x;
+        fighter->position.y = fighter->route.back().position.y;
+        fighter->route.clear();
+    }
+    fighter->atHome = 1;
+    fighter->rocketsLeft = TruncateToInt(fighter->rocketsMax);
+    fighter->velocity = Vector3D();
+    fighter->airborne = 0;
+    fighter->position.z = 0;
+    if (fighter->home) fighter->home->FighterLanded();
+}
+
+float TDefendingFighter::PotentialDamage() { return tth->Get("potential_damage", 0.0f); }
+
+void TDefendingFighter::DrawSelected(IDrawing* drawing) {
+    TAircraft::DrawSelected(drawing);
+    if (target) drawing->DrawTargetMark(target, Colors::Red);
+}
+
+void TDefendingFighter::ObjectDeleted(TWarObject* deleted) {
+    if (deleted == home) home = nullptr;
+    if (deleted == radar) radar = nullptr;
+    if (deleted == missile) missile = nullptr;
+    if (target && deleted == target) ReturnHome();
+}

@@ -1,0 +1,46 @@
+#include "air/FighterMissile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "air/MovingObject.h"
+#include "core/Random.h"
+
+float TBurstEffect::KillProbability(float distance) const {
+    if (distance < fullRadius) return probability;
+    return static_cast<float>(probability * std::exp(-(distance - fullRadius) * decay));
+}
+
+void BurstFighterMissile(const Vector3D& point, const TWarObject* shooter, const TBurstEffect& effect,
+                         const std::function<void(TMovingObject*)>& onKill) {
+    struct TCandidate {
+        TWarObject* object;
+        TMovingObject* aircraft;
+        float distance;
+    };
+    // Taken first: the registry changes as aircraft are deleted, so each
+    // later candidate is looked up again before it is touched.
+    std::vector<TCandidate> candidates;
+    for (TWarObject* object : TWarObject::Objects) {
+        if (object == shooter) continue;
+        auto* moving = dynamic_cast<TMovingObject*>(object);
+        if (!moving || std::strcmp(moving->ClassName(), "TRocket") == 0) continue;
+        const float distance = static_cast<float>(Length(moving->position - point));
+        if (distance > effect.maxRadius) continue;
+        candidates.push_back({object, moving, distance});
+    }
+    bool deletedAny = false;
+    for (const TCandidate& candidate : candidates) {
+        if (deletedAny && std::find(TWarObject::Objects.begin(), TWarObject::Objects.end(), candidate.object) ==
+                              TWarObject::Objects.end())
+            continue;
+        // Written so that a probability that is not a number destroys
+        // nothing.
+        if (!(Uniform() < effect.KillProbability(candidate.distance))) continue;
+        onKill(candidate.aircraft);
+        delete candidate.aircraft;
+        deletedAny = true;
+    }
+}
