@@ -55,6 +55,10 @@ TInterceptSolution SolveIntercept(float l, float u, float k, float rV, float T, 
 void TDefendingFighter::CheckSet(const TTH* tth) {
     for (const char* key : kKeys)
         if (!std::isfinite(tth->Get(key, 0.0f))) throw TBadValue(tth->Name, key, "must be a finite number");
+    // The aircraft refuses it too; checked here so that the airfield can
+    // refuse the set before it builds anything.
+    const float maxA = tth->Get("maxA", 2.0f);
+    if (!(maxA > 0) || !std::isfinite(maxA)) throw TBadValue(tth->Name, "maxA", "must be a positive number");
     // A negative flight would burst the missile before it is launched and
     // destroy it before the burst.
     if (tth->Get("maxRocketT", 0.0f) < 0) throw TBadValue(tth->Name, "maxRocketT", "must not be negative");
