@@ -86,9 +86,7 @@ void TAccompFighter::OnLook(TWarObject* object, int) {
 TDefendingFighter* TAccompFighter::SoonestInterceptor(float& flightTime) const {
     TDefendingFighter* choice = nullptr;
     const float rV = rocketV;
-    for (TWarObject* object : Objects) {
-        auto* interceptor = dynamic_cast<TDefendingFighter*>(object);
-        if (!interceptor) continue;
+    for (TDefendingFighter* interceptor : TDefendingFighter::All()) {
         const Vector3D toEscort = position - interceptor->position;
         const float l = static_cast<float>(Length(toEscort));
         if (l < 0.0001) continue;

@@ -1,6 +1,7 @@
 #include "air/DefendingFighter.h"
 
 #include <cmath>
+#include <vector>
 
 #include "air/DefendingAirfield.h"
 #include "air/FighterMissile.h"
@@ -81,9 +82,13 @@ TDefendingFighter::TDefendingFighter(TDefendingAirfield* home_, TTH* tth_)
       maxH(tth_->Get("maxH", 0.0f)) {
     position = home->position;
     homePosition = home->position;
+    all.push_back(this);
 }
 
+std::vector<TDefendingFighter*> TDefendingFighter::all;
+
 TDefendingFighter::~TDefendingFighter() {
+    std::erase(all, this);
     if (home && atHome) home->AtHomeFighterLost();
     if (radar && target) radar->ReleaseTarget(target);
 }

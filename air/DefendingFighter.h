@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "air/MovingObject.h"
 
 class TDefendingAirfield;
@@ -52,6 +54,10 @@ public:
     void ObjectDeleted(TWarObject* deleted) override;
     const char* ClassName() const override { return "TDefendingFighter"; }
 
+    // Every interceptor that exists, in creation order, which is their order
+    // in the registry: the escorts' look walks these instead of every object.
+    static const std::vector<TDefendingFighter*>& All() { return all; }
+
     static void OnLaunchRocket(TWarObject* object, int argument);
     static void OnMissileArrival(TWarObject* object, int argument);
     static void OnBackHome(TWarObject* object, int argument);
@@ -93,4 +99,6 @@ private:
     // number of the attack that planned them; those of an earlier attack
     // (a lost target, a landing and a new scramble since) do nothing.
     int attack = 0;
+
+    static std::vector<TDefendingFighter*> all;
 };
