@@ -4,13 +4,13 @@
 #include <cstring>
 
 namespace {
-bool ParseRuns(const std::string& text, int& runs) {
+bool ParseWholeNumber(const std::string& text, int min, int max, int& result) {
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || ptr != end) return false;
-    if (value < 1 || value > TBatchOptions::kMaxRuns) return false;
-    runs = value;
+    if (value < min || value > max) return false;
+    result = value;
     return true;
 }
 
@@ -31,6 +31,7 @@ std::string* PathOption(const std::string& name, TBatchOptions& options) {
     if (name == "--log") return &options.LogFile;
     if (name == "--report") return &options.ReportFile;
     if (name == "--trace") return &options.TraceFile;
+    if (name == "--csv") return &options.CsvFile;
     return nullptr;
 }
 }  // namespace
@@ -45,7 +46,7 @@ bool ParseOptions(int argc, const char* const* argv, TBatchOptions& options, std
             continue;
         }
         std::string* path = PathOption(name, options);
-        if (!path && name != "--runs") {
+        if (!path && name != "--runs" && name != "--seed") {
             error = "unknown argument '" + argument + "'";
             return false;
         }
@@ -60,7 +61,12 @@ bool ParseOptions(int argc, const char* const* argv, TBatchOptions& options, std
                 return false;
             }
             *path = value;
-        } else if (!ParseRuns(value, options.Runs)) {
+        } else if (name == "--seed") {
+            if (!ParseWholeNumber(value, 0, 65535, options.Seed)) {
+                error = "--seed takes a whole number from 0 to 65535";
+                return false;
+            }
+        } else if (!ParseWholeNumber(value, 1, TBatchOptions::kMaxRuns, options.Runs)) {
             error = "--runs takes a whole number from 1 to " + std::to_string(TBatchOptions::kMaxRuns);
             return false;
         }
@@ -69,7 +75,8 @@ bool ParseOptions(int argc, const char* const* argv, TBatchOptions& options, std
 }
 
 const char* UsageLine() {
-    return "usage: kelmora-batch [--runs N] [--dir DIR] [--log FILE] [--report FILE] [--trace FILE]";
+    return "usage: kelmora-batch [--runs N] [--seed S] [--dir DIR] [--log FILE] [--report FILE] [--csv FILE]\n"
+           "                     [--trace FILE]";
 }
 
 const char* HelpText() {
@@ -78,11 +85,18 @@ const char* HelpText() {
            "\n"
            "  --runs N       number of runs, 1 to 100000 (default 1); each run continues\n"
            "                 the random sequence of the previous one\n"
+           "  --seed S       start the random generator at state S (0 to 65535) instead\n"
+           "                 of the program's start state 65535; the output names the\n"
+           "                 state at which the series ended, so a second call with\n"
+           "                 --seed that state continues the same sequence\n"
            "  --dir DIR      folder holding war.ini and its includes (default: the\n"
            "                 working directory)\n"
            "  --log FILE     write the run log of the series to FILE\n"
            "  --report FILE  also write the report to FILE in Windows-1251 with CR LF\n"
            "                 line ends, as the statistics window saves it\n"
+           "  --csv FILE     write one row per run to FILE (UTF-8, RFC 4180): run, start\n"
+           "                 state, the three run values, error flag, then one column\n"
+           "                 per object and value, named object/label\n"
            "  --trace FILE   write one line per executed event to FILE:\n"
            "                 <model time in ms> <event name> <class name>, and RUN k\n"
            "                 before the first event of run k\n"

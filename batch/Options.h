@@ -9,6 +9,10 @@ struct TBatchOptions {
     std::string LogFile;
     std::string ReportFile;
     std::string TraceFile;
+    std::string CsvFile;
+    // The generator's state at the start of the series; -1 keeps the state
+    // the program starts with.
+    int Seed = -1;
     bool Help = false;
     bool Version = false;
 

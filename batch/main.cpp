@@ -13,8 +13,10 @@
 #include "core/Dispatcher.h"
 #include "core/Encoding.h"
 #include "core/Log.h"
+#include "core/Random.h"
 #include "core/Warthread.h"
 #include "stats/Report.h"
+#include "stats/SeriesReport.h"
 #include "stats/WarStatistics.h"
 
 namespace {
@@ -44,22 +46,24 @@ void ShowProgress(int run, int runs, bool enabled) {
 
 // One run on its own worker thread; the message of the failure that ended
 // it, or empty.
-std::string RunOnce(int run, TEventTrace* trace) {
+std::string RunOnce(int run, TEventTrace* trace, TSeriesResults& series) {
     if (trace) trace->BeginRun(run);
     TWarThread thread(true, nullptr, nullptr);
     thread.SetTracer(trace);
+    series.BeginRun(GetRandomState());
     thread.Resume();
     thread.WaitFor();
+    series.EndRun(!thread.GetError().empty());
     return thread.GetError();
 }
 
 // Runs the series into the current record; returns how many runs failed.
-int RunSeries(int runs, TEventTrace* trace) {
+int RunSeries(int runs, TEventTrace* trace, TSeriesResults& series) {
     const bool progress = runs > 1 && isatty(STDERR_FILENO);
     const int savedTimeScale = TimeScale.exchange(0);
     int failed = 0;
     for (int run = 1; run <= runs; ++run) {
-        const std::string error = RunOnce(run, trace);
+        const std::string error = RunOnce(run, trace, series);
         if (!error.empty()) {
             ++failed;
             // The carriage return overwrites a shorter progress line.
@@ -76,6 +80,7 @@ int Run(TBatchOptions options) {
     MakeAbsolute(options.LogFile);
     MakeAbsolute(options.ReportFile);
     MakeAbsolute(options.TraceFile);
+    MakeAbsolute(options.CsvFile);
     if (!options.Dir.empty()) {
         std::error_code error;
         fs::current_path(options.Dir, error);
@@ -91,16 +96,22 @@ int Run(TBatchOptions options) {
         if (!IsLogOpen()) return Fail("cannot write '" + options.LogFile + "'");
     }
 
+    if (options.Seed >= 0) SetRandomState(options.Seed);
     TWarStatistics statistics;
-    const int failed = RunSeries(options.Runs, trace.get());
+    const int failed = RunSeries(options.Runs, trace.get(), statistics.Series());
     CloseLog();
     statistics.Finish(options.Runs);
-    std::cout << FormatReportUtf8(statistics) << std::flush;
+    std::cout << FormatReportUtf8(statistics) << '\n'
+              << FormatConfidenceSummary(statistics.Series()) << "Final generator state: " << GetRandomState()
+              << " (continue the series with --seed " << GetRandomState() << ")\n"
+              << std::flush;
 
     int status = failed > 0 ? kExitRunFailed : kExitClean;
     if (trace && !trace->Close()) status = Fail("cannot write '" + options.TraceFile + "'");
     if (!options.ReportFile.empty() && !WriteReport(options.ReportFile, statistics))
         status = Fail("cannot write '" + options.ReportFile + "'");
+    if (!options.CsvFile.empty() && !WriteSeriesCsv(options.CsvFile, statistics.Series()))
+        status = Fail("cannot write '" + options.CsvFile + "'");
     return status;
 }
 }  // namespace

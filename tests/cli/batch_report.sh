@@ -74,7 +74,9 @@ grep -q 'Depot' "$work/stdout" && fail "a protected object has statistics"
 report="$start/out/report.txt"
 if [ -f "$report" ]; then
   iconv -f cp1251 -t utf-8 "$report" | sed 's/\r$//' > "$work/report.utf8"
-  cmp -s "$work/report.utf8" "$work/stdout" || fail "report file differs from standard output"
+  # Standard output goes on after the report with a section of its own.
+  sed '/^-- 95 % confidence intervals/,$d' "$work/stdout" | sed '$d' > "$work/stdout.report"
+  cmp -s "$work/report.utf8" "$work/stdout.report" || fail "report file differs from standard output"
   lines=$(wc -l < "$report")
   crlf=$(grep -c $'\r$' "$report" || true)
   [ "$lines" -eq "$crlf" ] || fail "report file: $crlf of $lines lines end in CR LF"
