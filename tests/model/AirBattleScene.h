@@ -71,7 +71,7 @@ inline TRadar* ExactRadar() {
 
 // A mature hostile track, designated as the allocation leaves it.
 inline TRadar::TRadarInfo& Track(TRadar* radar, TMovingObject* target, int designated = 1) {
-    radar->tracks.push_back({target, 20, 1, designated, target});
+    radar->tracks.push_back({target, 20, 1, designated});
     return radar->tracks.back();
 }
 
