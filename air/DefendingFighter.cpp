@@ -16,9 +16,9 @@ namespace {
 
 // Every key ends up in a position, a time or a probability; an infinite
 // value (a number too long for a float) would turn them into NaN.
-const char* const kKeys[] = {"rocketV",    "rocketProb",     "rocketR",    "rocketRmax", "rocketRalpha",
-                             "maxRocketT", "fighterV",       "fighterBattleR", "rocketsMax", "minH",
-                             "maxH",       "potential_damage"};
+const char* const kKeys[] = {"rocketV",      "rocketProb", "rocketR",  "rocketRmax",
+                             "rocketRalpha", "maxRocketT", "fighterV", "fighterBattleR",
+                             "rocketsMax",   "minH",       "maxH",     "potential_damage"};
 
 TTH* CheckedFighterSet(TTH* tth) {
     TDefendingFighter::CheckSet(tth);

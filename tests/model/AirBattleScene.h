@@ -41,10 +41,9 @@ inline bool IsAlive(const TWarObject* object) {
 }
 
 inline int CountOf(const char* className) {
-    return static_cast<int>(std::count_if(TWarObject::Objects.begin(), TWarObject::Objects.end(),
-                                          [className](const TWarObject* o) {
-                                              return std::strcmp(o->ClassName(), className) == 0;
-                                          }));
+    return static_cast<int>(
+        std::count_if(TWarObject::Objects.begin(), TWarObject::Objects.end(),
+                      [className](const TWarObject* o) { return std::strcmp(o->ClassName(), className) == 0; }));
 }
 
 inline TTH* SetWith(const std::string& name, const std::string& classId, TKeys base, TKeys extra) {
@@ -57,16 +56,16 @@ inline TTH* SetWith(const std::string& name, const std::string& classId, TKeys b
 // the tests open its tracks themselves.
 inline TRadar* ExactRadar() {
     return new TRadar(Vector3D(-900000, 0, 0), testing_support::MakeTTH("exact radar", "Radar",
-                                                                      {{"view_period", 1000000},
-                                                                       {"sigma_i_x", 0},
-                                                                       {"sigma_i_y", 0},
-                                                                       {"sigma_i_z", 0},
-                                                                       {"sigma_h_x", 0},
-                                                                       {"sigma_h_y", 0},
-                                                                       {"sigma_h_z", 0},
-                                                                       {"sigma_v_x", 0},
-                                                                       {"sigma_v_y", 0},
-                                                                       {"sigma_v_z", 0}}));
+                                                                        {{"view_period", 1000000},
+                                                                         {"sigma_i_x", 0},
+                                                                         {"sigma_i_y", 0},
+                                                                         {"sigma_i_z", 0},
+                                                                         {"sigma_h_x", 0},
+                                                                         {"sigma_h_y", 0},
+                                                                         {"sigma_h_z", 0},
+                                                                         {"sigma_v_x", 0},
+                                                                         {"sigma_v_y", 0},
+                                                                         {"sigma_v_z", 0}}));
 }
 
 // A mature hostile track, designated as the allocation leaves it.

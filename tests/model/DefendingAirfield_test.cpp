@@ -117,10 +117,10 @@ TEST(DefendingAirfieldBadInput, FailsTheLoadNamingSetAndKeyAndLeavesNothing) {
         } catch (const TBadValue& e) {
             ASSERT_NE(c.refused, nullptr) << e.GetMessage();
             EXPECT_NE(e.GetMessage().find(std::string("\"") + c.refused + "\""), std::string::npos) << e.GetMessage();
-            const std::string setName = std::string(c.refused) == "aircrafts" || std::string(c.refused) ==
-                                                                                     "strip_busy_time"
-                                            ? "fighter base"
-                                            : "interceptor set";
+            const std::string setName =
+                std::string(c.refused) == "aircrafts" || std::string(c.refused) == "strip_busy_time"
+                    ? "fighter base"
+                    : "interceptor set";
             EXPECT_NE(e.GetMessage().find("\"" + setName + "\""), std::string::npos) << e.GetMessage();
             // Nothing of the refused airfield is left, and it reports nothing.
             EXPECT_EQ(TWarObject::Objects.size(), 1u);
@@ -209,9 +209,20 @@ TEST(DefendingAirfield, StripBusyTimeKeepsTheAirfieldOutOfTheNextLooks) {
     new RunKeeper;
     TTH* targetSet = MakeTTH("target", "");
     new TRadar({}, MakeTTH("radar", "Radar",
-                           {{"view_period", 10}, {"view_min", 0}, {"maxR", 100000}, {"maxH", 20000}, {"beta", 89},
-                            {"sigma_i_x", 0}, {"sigma_i_y", 0}, {"sigma_i_z", 0}, {"sigma_h_x", 0}, {"sigma_h_y", 0},
-                            {"sigma_h_z", 0}, {"sigma_v_x", 0}, {"sigma_v_y", 0}, {"sigma_v_z", 0}}));
+                           {{"view_period", 10},
+                            {"view_min", 0},
+                            {"maxR", 100000},
+                            {"maxH", 20000},
+                            {"beta", 89},
+                            {"sigma_i_x", 0},
+                            {"sigma_i_y", 0},
+                            {"sigma_i_z", 0},
+                            {"sigma_h_x", 0},
+                            {"sigma_h_y", 0},
+                            {"sigma_h_z", 0},
+                            {"sigma_v_x", 0},
+                            {"sigma_v_y", 0},
+                            {"sigma_v_z", 0}}));
     TDefendingAirfield* airfield = Airfield({}, 2, {{"rocketProb", 0.5f}, {"rocketR", 1}, {"rocketRmax", 1}}, 25);
     auto* first = new TestTarget({60000, 0, 1000}, {-0.25f, 0, 0}, targetSet);
     auto* second = new TestTarget({60000, 5000, 1000}, {-0.25f, 0, 0}, targetSet);
@@ -220,8 +231,8 @@ TEST(DefendingAirfield, StripBusyTimeKeepsTheAirfieldOutOfTheNextLooks) {
         unsigned time;
         int designations;
         int ready;
-    } timeline[] = {{9999, 0, 1}, {10000, 1, 0}, {20000, 1, 0}, {30000, 1, 0}, {34999, 1, 0}, {35000, 1, 1},
-                    {40000, 2, 0}};
+    } timeline[] = {{9999, 0, 1},  {10000, 1, 0}, {20000, 1, 0}, {30000, 1, 0},
+                    {34999, 1, 0}, {35000, 1, 1}, {40000, 2, 0}};
     for (const auto& moment : timeline) {
         scope.RunUntil(moment.time);
         EXPECT_EQ(airfield->designationCount, moment.designations) << moment.time;
@@ -272,9 +283,9 @@ TEST(DefendingAirfield, RowsStatisticsAndSymbol) {
     airfield->Designate(radar, target, target->position, target->velocity);
     delete airfield->fighters[3];
 
-    const TInfoRows expected{{"Имя", "North field"},         {"ТТХ", "fighter base"},
-                             {"Получено ЦУ", "1"},           {"Сбито целей", "0"},
-                             {"Всего истребителей", "3"},    {"Истребителей на задании", "1"},
+    const TInfoRows expected{{"Имя", "North field"},        {"ТТХ", "fighter base"},
+                             {"Получено ЦУ", "1"},          {"Сбито целей", "0"},
+                             {"Всего истребителей", "3"},   {"Истребителей на задании", "1"},
                              {"Истребителей потеряно", "1"}};
     EXPECT_EQ(*airfield->GetInfo(), expected);
 
@@ -325,8 +336,7 @@ TEST(DefendingAirfield, DestroyedAirfieldLeavesItsInterceptorsToFinishAlone) {
     new RunKeeper;
     TWarStatistics statistics;
     TRadar* radar = ExactRadar();
-    TDefendingAirfield* airfield =
-        Airfield({}, 3, {{"rocketProb", 1}, {"rocketR", 1500}, {"rocketRmax", 1500}}, 0);
+    TDefendingAirfield* airfield = Airfield({}, 3, {{"rocketProb", 1}, {"rocketR", 1500}, {"rocketRmax", 1500}}, 0);
     airfield->SetName("Field");
     TTH* targetSet = MakeTTH("target", "");
     auto* early = new TestTarget({5000, 0, 0}, {-0.25f, 0, 0}, targetSet);
