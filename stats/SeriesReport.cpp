@@ -1,5 +1,6 @@
 #include "stats/SeriesReport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -35,16 +36,25 @@ std::string Fixed(double value) {
 }  // namespace
 
 std::string FormatSeriesCsv(const TSeriesResults& series) {
+    // Columns in the byte order of object and label, as in the report, so
+    // that the table does not depend on which object reported first.
+    std::vector<std::size_t> order(series.Columns().size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return series.Columns()[a] < series.Columns()[b]; });
+
     std::string csv = "run,start_state," + CsvField(kDestroyedTargetsLabel) + "," + CsvField(kBreakthroughLabel) +
                       "," + CsvField(kDurationLabel) + ",error";
-    for (const auto& [object, label] : series.Columns()) csv += "," + CsvField(DisplayText(object) + "/" + label);
+    for (std::size_t column : order) {
+        const auto& [object, label] = series.Columns()[column];
+        csv += "," + CsvField(DisplayText(object) + "/" + label);
+    }
     csv += "\r\n";
     int number = 0;
     for (const TRunResult& run : series.Runs()) {
         csv += std::to_string(++number) + "," + std::to_string(run.StartState) + "," + Number(run.DestroyedTargets) +
                "," + Number(run.Breakthrough) + "," + Number(run.Duration) + "," + (run.Failed ? "1" : "0");
-        for (std::size_t column = 0; column < series.Columns().size(); ++column)
-            csv += "," + Number(series.Value(run, column));
+        for (std::size_t column : order) csv += "," + Number(series.Value(run, column));
         csv += "\r\n";
     }
     return csv;
