@@ -98,7 +98,10 @@ QChartView* HistogramView(const QString& title, const std::vector<THistogramBin>
 
     auto* axisX = new QBarCategoryAxis;
     axisX->append(categories);
-    if (categories.size() > 5) axisX->setLabelsAngle(-90);
+    // Labels turn upright only when side by side they would not fit.
+    qsizetype longest = 0;
+    for (const QString& category : categories) longest = std::max(longest, category.size());
+    if (categories.size() * (longest + 1) > 24) axisX->setLabelsAngle(-90);
     chart->addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
 
@@ -153,9 +156,12 @@ QChartView* BreakthroughView(int breakthroughs, int runs) {
     chart->addSeries(point);
     series.push_back(point);
 
+    // A little room beyond 0 and 1, so that a point at either end shows whole.
     auto* axisX = new QValueAxis;
-    axisX->setRange(0, 1);
-    axisX->setTickCount(11);
+    axisX->setRange(-0.03, 1.03);
+    axisX->setTickType(QValueAxis::TicksDynamic);
+    axisX->setTickAnchor(0);
+    axisX->setTickInterval(0.1);
     axisX->setLabelFormat("%.1f");
     auto* axisY = new QValueAxis;
     axisY->setRange(-1, 1);

@@ -47,8 +47,9 @@ TBatchOptions::TBatchOptions(QWidget* parent) : QDialog(parent) {
     NumRunsEdit->setRange(1, 100);
     NumRunsEdit->setValue(2);
     WriteLog = new QCheckBox("Вести файл журнала:", GroupBox1);
-    LogFile = new QLineEdit(QDir::toNativeSeparators(QDir::current().absoluteFilePath("kelmora.log")), GroupBox1);
+    LogFile = new QLineEdit(GroupBox1);
     LogFile->setEnabled(false);
+    ShowLogFile(QDir::current().absoluteFilePath("kelmora.log"));
     Browse = new QPushButton("Обзор...", GroupBox1);
     Browse->setEnabled(false);
     connect(WriteLog, &QCheckBox::clicked, this, &TBatchOptions::WriteLogClick);
@@ -84,6 +85,13 @@ void TBatchOptions::Execute() {
     while (exec() == QDialog::Accepted) RunBatch();
 }
 
+// The field is narrow: it shows the end of the path, the tip the whole.
+void TBatchOptions::ShowLogFile(const QString& path) {
+    LogFile->setText(QDir::toNativeSeparators(path));
+    LogFile->setToolTip(LogFile->text());
+    LogFile->setCursorPosition(LogFile->text().size());
+}
+
 void TBatchOptions::WriteLogClick() { Browse->setEnabled(WriteLog->isChecked()); }
 
 void TBatchOptions::BrowseClick() {
@@ -96,7 +104,7 @@ void TBatchOptions::BrowseClick() {
         const QString path = dialog.selectedFiles().constFirst();
         const QString refusal = RefusedLogFile(path);
         if (refusal.isEmpty()) {
-            LogFile->setText(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+            ShowLogFile(QFileInfo(path).absoluteFilePath());
             return;
         }
         QMessageBox::warning(this, "Выбор файла журнала", refusal);

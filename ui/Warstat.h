@@ -52,6 +52,7 @@ protected:
     virtual std::unique_ptr<TBatchModeling> CreateBatch(int runs, const std::string& logFile);
 
 private:
+    void ShowLogFile(const QString& path);
     void RunBatch();
     void ReportFailedRuns(int failed, const std::string& firstError);
 
