@@ -43,7 +43,7 @@ struct ObjectValue {
     float Value;
 };
 
-struct RunSpec {
+struct RunOutcome {
     float Destroyed = 0;
     float Breakthrough = 0;
     float Duration = 0;
@@ -53,10 +53,10 @@ struct RunSpec {
 
 // A record filled as a series fills it: every run opened, its values added
 // by the objects and then the dispatcher, closed; finished with the count.
-std::unique_ptr<TWarStatistics> FinishedSeries(const std::vector<RunSpec>& runs) {
+std::unique_ptr<TWarStatistics> FinishedSeries(const std::vector<RunOutcome>& runs) {
     auto record = std::make_unique<TWarStatistics>();
     std::int32_t state = 100;
-    for (const RunSpec& run : runs) {
+    for (const RunOutcome& run : runs) {
         record->Series().BeginRun(state++);
         for (const ObjectValue& value : run.Objects) record->AddForObject(value.Object, value.Label, value.Value);
         record->Add(kDestroyedTargetsLabel, run.Destroyed);
@@ -145,7 +145,7 @@ TEST(StatWindow, ListsRunValuesThenObjectsInByteOrderInEitherEncoding) {
     const std::vector<QString> shownOrder = {"Alpha", "Zulu", "Б-завод", "Я-узел", "а-склад"};
     for (const bool cp1251 : {false, true}) {
         SCOPED_TRACE(cp1251 ? "Windows-1251 names" : "UTF-8 names");
-        RunSpec run{3, 1, 42.5f, false, {}};
+        RunOutcome run{3, 1, 42.5f, false, {}};
         for (const std::string& name : utf8Names) {
             const std::string bytes = cp1251 ? Utf8ToCp1251(name) : name;
             run.Objects.push_back({bytes, "Эффективность", 0.5f});
@@ -197,7 +197,7 @@ TEST(StatWindow, ANodeExpandsWhenSelected) {
 TEST(StatReport, WindowWritesTheReportFile) {
     struct Case {
         const char* Name;
-        std::vector<RunSpec> Runs;
+        std::vector<RunOutcome> Runs;
         std::vector<std::string> Lines;
     };
     const std::vector<Case> cases = {
