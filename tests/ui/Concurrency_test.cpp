@@ -32,6 +32,34 @@ public:
     }
 };
 
+// Debian's Qt paints large areas in a thread pool of its own, handing the
+// work over through primitives that ThreadSanitizer cannot see, and the
+// worker's wake-up posts a Qt event the same way. Those hand-offs would
+// drown the report in false races, so here nothing is painted and the
+// worker's calls are run from the test's loop: every read of the model and
+// every hand-off between the worker and the windows stays in view.
+class QuietQt : public ::testing::Test, private QObject {
+protected:
+    void SetUp() override {
+        qApp->installEventFilter(this);
+        TUiCalls::Install(+[] {});
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(this);
+        InstallUiCallsHook();
+    }
+    static void Pump() {
+        QCoreApplication::processEvents();
+        TUiCalls::DrainPending();
+    }
+
+private:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        return type == QEvent::Expose || type == QEvent::UpdateRequest || type == QEvent::Paint;
+    }
+};
+
 // Everything the user interface reads from the model, once.
 void ReadEverything(TMainWindow& window, int step) {
     window.RedrawTimerTimer();
@@ -61,7 +89,7 @@ SceneOptions BusyScene(int cycle) {
     return scene;
 }
 
-TEST(UiConcurrency, PlayPauseStopRedrawListAndRowsAgainstARunningModel) {
+TEST_F(QuietQt, PlayPauseStopRedrawListAndRowsAgainstARunningModel) {
     constexpr int kCycles = 60;
     constexpr int kSteps = 12;
     const int trackPositions[] = {40, 38, 36, 33};
@@ -77,7 +105,7 @@ TEST(UiConcurrency, PlayPauseStopRedrawListAndRowsAgainstARunningModel) {
         for (int step = 0; step < kSteps && window.IsRunning(); ++step) {
             ReadEverything(window, step + cycle);
             if ((step + cycle) % 5 == 4) window.PauseButton->click();
-            QCoreApplication::processEvents();
+            Pump();
             QThread::usleep(500);
         }
         if (window.IsRunning()) {
@@ -88,7 +116,7 @@ TEST(UiConcurrency, PlayPauseStopRedrawListAndRowsAgainstARunningModel) {
         ReadEverything(window, cycle);
         if (cycle % 10 == 9) CloseInfoWindows(window);
     }
-    QCoreApplication::processEvents();
+    Pump();
     EXPECT_GT(stopped, 0);
     // The only modal windows are the statistics of runs that ended by
     // themselves: no error, nothing from a stopped run.
@@ -101,7 +129,7 @@ TEST(UiConcurrency, PlayPauseStopRedrawListAndRowsAgainstARunningModel) {
 
 // Closing (destroying) a window in the middle of a run waits for the worker
 // and leaves nothing behind, whatever the run was doing.
-TEST(UiConcurrency, WindowsDestroyedDuringRuns) {
+TEST_F(QuietQt, WindowsDestroyedDuringRuns) {
     ModalWatcher modals;
     for (int cycle = 0; cycle < 20; ++cycle) {
         SceneOptions scene = BusyScene(cycle);
@@ -111,7 +139,7 @@ TEST(UiConcurrency, WindowsDestroyedDuringRuns) {
         window->PlayButton->click();
         for (int step = 0; step < cycle % 5; ++step) {
             ReadEverything(*window, step);
-            QCoreApplication::processEvents();
+            Pump();
         }
         if (cycle % 3 == 1) window->PauseButton->click();
         if (cycle % 2)
