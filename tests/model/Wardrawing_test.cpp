@@ -190,6 +190,8 @@ struct BarCase {
     int fillRight;
 };
 
+void PrintTo(const BarCase& c, std::ostream* out) { *out << c.protection * 10 << "%"; }
+
 class ProtectionBarTest : public WarDrawingTest, public ::testing::WithParamInterface<BarCase> {};
 
 TEST_P(ProtectionBarTest, FrameThenAFillShowingTheShareOfProtectionLeft) {

@@ -76,6 +76,8 @@ struct OrientationCase {
     QRect dark;  // the opposite side
 };
 
+void PrintTo(const OrientationCase& c, std::ostream* out) { *out << c.name; }
+
 class SectorOrientationTest : public ImageCanvasTest, public ::testing::WithParamInterface<OrientationCase> {};
 
 // Directions turn from +x toward +y, and +y is drawn downward: a half sector
@@ -121,6 +123,8 @@ struct BarColourCase {
     float protection;
     TColor fill;
 };
+
+void PrintTo(const BarColourCase& c, std::ostream* out) { *out << c.protection * 10 << "%"; }
 
 class BarColourTest : public ImageCanvasTest, public ::testing::WithParamInterface<BarColourCase> {};
 

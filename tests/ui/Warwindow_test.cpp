@@ -396,6 +396,8 @@ struct FailedLoadCase {
     const char* scenario;  // null: no war.ini at all
 };
 
+void PrintTo(const FailedLoadCase& c, std::ostream* out) { *out << c.name; }
+
 class FailedLoadTest : public RunWindowTest, public ::testing::WithParamInterface<FailedLoadCase> {};
 
 // The run ends at once; the user is told why and no statistics appear.
