@@ -12,6 +12,8 @@ class TEnemyBomber;
 // out at the moments of a Poisson stream ("new_bomber", rate "lambda").
 class TBomberAirfield : public TPlaceableObject {
 public:
+    // Throws TBadValue for a "lambda" outside (0, 6907], a negative count,
+    // or an aircraft set the aircraft refuse.
     TBomberAirfield(const Vector3D& position, TTH* tth, const std::string& aircraftType, int aircraftCount,
                     const std::string& fighterType, int fighterCount);
     ~TBomberAirfield() override;
@@ -40,4 +42,11 @@ public:
 
 private:
     void ScheduleNextBomber();
+    void DeleteFleet();
+
+    // The registry entries of bombers and fighters, index-aligned with the
+    // lists: ObjectDeleted compares with them, as a dying aircraft's own
+    // pointer may no longer be converted to its TWarObject base.
+    std::vector<const TWarObject*> bomberEntries;
+    std::vector<const TWarObject*> fighterEntries;
 };

@@ -1,24 +1,245 @@
-// Placeholder until the bomber lands.
 #include "air/EnemyBomber.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "air/AccompFighter.h"
 #include "air/BomberAirfield.h"
+#include "core/Angle.h"
+#include "core/Dispatcher.h"
+#include "core/Exceptions.h"
+#include "core/Random.h"
+#include "ground/GroundObject.h"
+#include "ground/Radar.h"
 #include "scenario/TTH.h"
 
+namespace {
+
+// Every key the bomber reads ends up in positions, speeds or damage; an
+// infinite value (a number too long for a float) would turn them into NaN.
+void RequireFiniteKeys(const TTH* tth) {
+    static const char* const kKeys[] = {
+        "fighterR", "bombR", "bombRalpha", "bombDamage", "bombSigma", "minV", "maxV",
+        "maxVertV", "minH", "maxH", "AsideAngle", "potential_damage_full", "potential_damage_empty",
+    };
+    for (const char* key : kKeys)
+        if (!std::isfinite(tth->Get(key, 0.0f))) throw TBadValue(tth->Name, key, "must be a finite number");
+}
+
+bool IsRegistered(const TWarObject* object) {
+    return std::find(TWarObject::Objects.begin(), TWarObject::Objects.end(), object) != TWarObject::Objects.end();
+}
+
+}  // namespace
+
 TEnemyBomber::TEnemyBomber(TBomberAirfield* home_, TTH* tth_)
-    : TAircraft(Vector3D(), Vector3D(), tth_), home(home_), fighterR(2), bombR(1), bombRalpha(1), bombDamage(2),
-      bombSigma(1) {}
+    : TAircraft(Vector3D(), Vector3D(), tth_),
+      home(home_),
+      fighterR(tth_->Get("fighterR", 2.0f)),
+      bombR(tth_->Get("bombR", 1.0f)),
+      bombRalpha(tth_->Get("bombRalpha", 1.0f)),
+      bombDamage(tth_->Get("bombDamage", 2.0f)),
+      bombSigma(tth_->Get("bombSigma", 1.0f)) {
+    RequireFiniteKeys(tth_);
+    position = home->position;
+}
+
 TEnemyBomber::~TEnemyBomber() = default;
-void TEnemyBomber::SetTarget(TGroundObject*, const Vector3D&) {}
-void TEnemyBomber::SetEscort(std::unique_ptr<std::vector<TAccompFighter*>>) {}
-void TEnemyBomber::ReturnHome() {}
-void TEnemyBomber::Tick() {}
-float TEnemyBomber::PotentialDamage() { return 0; }
-void TEnemyBomber::OnDetected(TRadar*) {}
-void TEnemyBomber::DrawSelected(IDrawing*) {}
-void TEnemyBomber::ObjectDeleted(TWarObject*) {}
-void TEnemyBomber::OnEndGoingAside(TWarObject*, int) {}
-void TEnemyBomber::OnDropBombs(TWarObject*, int) {}
-void TEnemyBomber::OnBackHome(TWarObject*, int) {}
-void TEnemyBomber::ReleaseBombs() {}
-void TEnemyBomber::ScheduleAtArrival(const char*, void (*)(TWarObject*, int)) {}
+
+void TEnemyBomber::SetTarget(TGroundObject* target_, const Vector3D& aimPoint_) {
+    if (onMission) route.clear();
+    SetTargetObject(target_);
+    aimPoint = aimPoint_;
+    if (onMission) {
+        if (eventId != 0) TWarDispatcher::Instance->RemoveEvent(eventId);
+        eventId = 0;
+        FlyTo(aimPoint);
+        ScheduleAtArrival("drop_bombs", OnDropBombs);
+        goingAside = 0;
+    } else {
+        Launch();
+    }
+    atHome = 0;
+    onMission = 1;
+}
+
+// The draws are made in this order: speed, climb rate, the two heights and
+// the aside angle.
+void TEnemyBomber::Launch() {
+    const float minV = tth->Get("minV", 0.0f);
+    const float maxV = tth->Get("maxV", 0.0f);
+    const float minH = tth->Get("minH", 0.0f);
+    const float maxH = tth->Get("maxH", 0.0f);
+    speed = static_cast<float>((minV + Uniform() * (maxV - minV)) * 0.001);
+    climbRate = static_cast<float>(Uniform() * tth->Get("maxVertV", 0.0f) * 0.001);
+    approachHeight = static_cast<float>(minH + Uniform() * (maxH - minH));
+    attackHeight = static_cast<float>(minH + Uniform() * (maxH - minH));
+    goingAside = 1;
+    const float phi = static_cast<float>((Uniform() - 0.5) * tth->Get("AsideAngle", 0.0f));
+
+    // The aside leg ends at the foot of the perpendicular from the target
+    // onto the course turned by phi. A target right below the bomber gives
+    // no course: the leg is then empty and ends at once.
+    Vector3D aside = Horizontal(aimPoint - position);
+    const float l = static_cast<float>(Length(aside));
+    if (l > 0) aside = TurnCounterclockwise(aside / l, phi) * static_cast<float>(std::cos(phi) * l);
+    position.z = approachHeight;
+    const float asideLength = static_cast<float>(Length(aside));
+    velocity = asideLength > 0 ? Horizontal(aside) / asideLength * speed : Vector3D();
+    FlyTo(position + aside);
+    hasBombs = 1;
+    ScheduleAtArrival("end_going_aside", OnEndGoingAside);
+}
+
+void TEnemyBomber::SetTargetObject(TGroundObject* object) {
+    target = object;
+    targetEntry = object;
+}
+
+void TEnemyBomber::SetEscort(std::unique_ptr<std::vector<TAccompFighter*>> group) {
+    escorts = std::move(group);
+    escortEntries.clear();
+    if (!escorts) return;
+    escortEntries.assign(escorts->begin(), escorts->end());
+    const std::vector<TAccompFighter*> fighters = *escorts;
+    for (TAccompFighter* fighter : fighters) fighter->Accompany(this);
+}
+
+void TEnemyBomber::ReturnHome() {
+    SetTargetObject(nullptr);
+    if (eventId != 0) TWarDispatcher::Instance->RemoveEvent(eventId);
+    eventId = 0;
+    FlyTo(home->position);
+    ScheduleAtArrival("back_home", OnBackHome);
+    returning = 1;
+    goingAside = 0;
+    if (escorts) {
+        // Taken out first: nothing an escort does on its way home can then
+        // change the group being walked.
+        const std::unique_ptr<std::vector<TAccompFighter*>> group = std::move(escorts);
+        escortEntries.clear();
+        for (TAccompFighter* fighter : *group) fighter->ReturnHome();
+    }
+}
+
+void TEnemyBomber::OnDetected(TRadar* radar) {
+    if (goingAside != 1 || returning != 0) return;
+    TWarDispatcher::Instance->RemoveEvent(eventId);
+    eventId = 0;
+    position.z = attackHeight;
+    FlyTo(aimPoint);
+    ScheduleAtArrival("drop_bombs", OnDropBombs);
+    if (!radar) return;
+    radar->SetBackTrack(this);
+    if (escorts)
+        for (TAccompFighter* fighter : *escorts) radar->SetBackTrack(fighter);
+}
+
+void TEnemyBomber::OnEndGoingAside(TWarObject* object, int) {
+    auto* bomber = dynamic_cast<TEnemyBomber*>(object);
+    bomber->eventId = 0;
+    bomber->goingAside = 0;
+    bomber->FlyTo(bomber->aimPoint);
+    bomber->ScheduleAtArrival("drop_bombs", OnDropBombs);
+}
+
+void TEnemyBomber::OnDropBombs(TWarObject* object, int) {
+    auto* bomber = dynamic_cast<TEnemyBomber*>(object);
+    bomber->eventId = 0;
+    bomber->ReleaseBombs();
+    bomber->ReturnHome();
+}
+
+void TEnemyBomber::ReleaseBombs() {
+    if (!hasBombs) return;
+    hasBombs = 0;
+    home->bombsDropped += 1;
+    const Vector3D miss = NoiseVector(Vector3D(bombSigma, bombSigma, 0));
+    const Vector3D impact = Horizontal(position);
+
+    // Destroyed objects leave the registry (and may take their missiles or
+    // aircraft with them), so the ground objects are noted first and each
+    // is checked to be still there before it is touched.
+    // The registry entry is kept with each: a deleted object's own pointer
+    // must not even be converted any more.
+    std::vector<std::pair<TWarObject*, TGroundObject*>> grounds;
+    for (TWarObject* object : Objects)
+        if (auto* ground = dynamic_cast<TGroundObject*>(object)) grounds.emplace_back(object, ground);
+
+    for (const auto& [entry, ground] : grounds) {
+        if (!IsRegistered(entry)) continue;
+        const float d = static_cast<float>(Length(impact - ground->position));
+        // (d, d, d), not (d, 0, 0): the reach is measured so.
+        const float r = static_cast<float>(Length(miss + Vector3D(d, d, d)));
+        const float R = ground->tth->Get("R", 1.0f);
+        if (!(r < R)) continue;
+        if (ground->Hit(bombDamage)) {
+            home->groundTargetsDestroyed += 1;
+            continue;
+        }
+        if (r < R + bombR && ground->Hit(static_cast<float>(bombDamage * std::exp(-(R - r) * bombRalpha))))
+            home->groundTargetsDestroyed += 1;
+    }
+    SetTargetObject(nullptr);
+}
+
+void TEnemyBomber::OnBackHome(TWarObject* object, int) {
+    auto* bomber = dynamic_cast<TEnemyBomber*>(object);
+    bomber->eventId = 0;
+    // The bomber lands where its route ends. The route's last point is due
+    // now but may not have been applied yet; left in place, it would give
+    // the landed bomber its cruise velocity back at the next tick.
+    if (!bomber->route.empty()) {
+        bomber->position.x = bomber->route.back().position.x;
+        bomber->position.y = bomber->route.back().position.y;
+        bomber->route.clear();
+    }
+    bomber->atHome = 1;
+    bomber->hasBombs = 1;
+    bomber->velocity = Vector3D();
+    bomber->returning = 0;
+    bomber->onMission = 0;
+    bomber->home->bombersAtHome += 1;
+}
+
+void TEnemyBomber::Tick() {
+    TAircraft::Tick();
+    PlaceEscorts();
+}
+
+// The first escort flies fighterR ahead of the bomber, the others evenly
+// round the ring, counterclockwise.
+void TEnemyBomber::PlaceEscorts() {
+    if (!escorts || escorts->empty()) return;
+    const double speedNow = Length(velocity);
+    if (!(speedNow > 0.0001)) return;
+    Vector3D offset = velocity / static_cast<float>(speedNow) * fighterR;
+    const float step = static_cast<float>(kTwoPi / escorts->size());
+    for (TAccompFighter* fighter : *escorts) {
+        fighter->position = position + offset;
+        fighter->velocity = velocity;
+        offset = TurnCounterclockwise(offset, step);
+    }
+}
+
+float TEnemyBomber::PotentialDamage() {
+    return hasBombs ? tth->Get("potential_damage_full", 0.0f) : tth->Get("potential_damage_empty", 0.0f);
+}
+
+void TEnemyBomber::DrawSelected(IDrawing* drawing) {
+    TAircraft::DrawSelected(drawing);
+    if (target) drawing->DrawTargetMark(target, Colors::Red);
+}
+
+void TEnemyBomber::ObjectDeleted(TWarObject* deleted) {
+    if (!escorts) return;
+    auto it = std::find(escortEntries.begin(), escortEntries.end(), deleted);
+    if (it == escortEntries.end()) return;
+    escorts->erase(escorts->begin() + (it - escortEntries.begin()));
+    escortEntries.erase(it);
+}
+
+void TEnemyBomber::ScheduleAtArrival(const char* name, void (*callback)(TWarObject*, int)) {
+    eventId = TWarDispatcher::Instance->AddEvent(TimeToRouteEnd(), callback, this, 0, name);
+}

@@ -13,6 +13,7 @@ class TGroundObject;
 // release, the way home; it carries its escorts on a ring around itself.
 class TEnemyBomber : public TAircraft {
 public:
+    // Throws TBadValue when a key of the set is not a finite number.
     TEnemyBomber(TBomberAirfield* home, TTH* tth);
     ~TEnemyBomber() override;
 
@@ -54,6 +55,20 @@ public:
     int goingAside = 0;
 
 private:
+    // The airfield reads targetEntry when a ground object is destroyed.
+    friend class TBomberAirfield;
+
+    // A dying object's derived pointer may not even be converted to its
+    // TWarObject base any more, so ObjectDeleted compares with these
+    // registry entries, taken while the objects were alive.
+    void SetTargetObject(TGroundObject* object);
+    const TWarObject* targetEntry = nullptr;
+    std::vector<const TWarObject*> escortEntries;
+
+    void Launch();
     void ReleaseBombs();
+    void PlaceEscorts();
+    // Schedules the event at the end of the route just planned (at once
+    // when nothing was planned) and keeps its id in eventId.
     void ScheduleAtArrival(const char* name, void (*callback)(TWarObject*, int));
 };

@@ -1,10 +1,25 @@
 #pragma once
 
+#include <climits>
 #include <deque>
 
 #include "ground/PlaceableObject.h"
 
 class TRadar;
+
+// Truncates toward zero into the int range: NaN gives 0, values beyond the
+// range give its nearest end. Delays and counts computed from scenario values
+// go through it, so that no conversion to int can overflow.
+inline int TruncateToInt(double value) {
+    if (!(value == value)) return 0;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// Turns a vector counterclockwise (seen from above) by phi radians; z is
+// kept.
+Vector3D TurnCounterclockwise(const Vector3D& a, float phi);
 
 // Everything that flies: a placeable object with a velocity (metres per
 // millisecond), moved by its velocity once every model second ("moving_tick")
@@ -38,6 +53,8 @@ struct TControlPoint {
 // turning arc and a straight leg, one point every 2000 ms of flight.
 class TAircraft : public TMovingObject {
 public:
+    // Throws TBadValue when "maxA" is not a positive finite number: the
+    // turning radius v * v / maxA would be infinite or negative.
     TAircraft(const Vector3D& position, const Vector3D& velocity, TTH* tth);
 
     // Applies every control point whose time has come.
@@ -58,7 +75,19 @@ public:
     std::deque<TControlPoint> route;
     float maxA;
 
+    // Control points are planned this far apart, in milliseconds.
+    static constexpr int kPointInterval = 2000;
+
 protected:
     void AddArc(float angle, float radius);
     void AddStraight(const Vector3D& point);
+
+private:
+    // Where the next leg starts: the end of the route so far, or the
+    // aircraft itself when the route is empty.
+    TControlPoint LegStart() const;
+    // The number of whole intervals in a flight time of `intervals` *
+    // kPointInterval ms from t0, limited so that no point's time passes the
+    // largest time a control point can carry.
+    static int PointCount(double intervals, int t0);
 };

@@ -1,7 +1,17 @@
-// Placeholder until the missile lands.
 #include "air/Rocket.h"
 
-TRocket::TRocket(const Vector3D&, const Vector3D& start, float, float, TTH* tth_)
-    : TMovingObject(start, Vector3D(), tth_) {}
-void TRocket::Draw(IDrawing*) {}
-void TRocket::OnSelfDestroy(TWarObject*, int) {}
+#include "core/Dispatcher.h"
+
+TRocket::TRocket(const Vector3D& aimPoint, const Vector3D& start, float speed, float lifetime, TTH* tth_)
+    : TMovingObject(start, Vector3D(), tth_) {
+    const Vector3D course = aimPoint - start;
+    const float distance = static_cast<float>(Length(course));
+    // An aim point at the start gives no direction: the missile then stays
+    // where it was launched until it bursts or destroys itself.
+    if (distance > 0) velocity = course / distance * speed;
+    TWarDispatcher::Instance->AddEvent(TruncateToInt(lifetime), OnSelfDestroy, this, 0, "rocket_selfdestroy");
+}
+
+void TRocket::Draw(IDrawing* drawing) { drawing->DrawPoint(Colors::White, position); }
+
+void TRocket::OnSelfDestroy(TWarObject* object, int) { delete dynamic_cast<TRocket*>(object); }

@@ -18,20 +18,31 @@ std::deque<std::shared_ptr<TQueuedCall>> UiQueue;
 void (*UiWakeup)() = nullptr;
 std::thread::id UiThread;
 
-void Enqueue(const std::shared_ptr<TQueuedCall>& call) {
+// Queues the call for the user-interface thread, unless there is no hook
+// (or the caller is that thread and wants no queueing): then it returns
+// false and the caller runs the call itself. The test and the queueing
+// share one lock, so that Uninstall never misses a call.
+bool EnqueueForUi(const std::shared_ptr<TQueuedCall>& call, bool queueFromUiThread) {
     void (*wakeup)() = nullptr;
     {
         std::lock_guard<std::mutex> guard(UiMutex);
+        if (UiWakeup == nullptr) return false;
+        if (!queueFromUiThread && UiThread == std::this_thread::get_id()) return false;
         UiQueue.push_back(call);
         wakeup = UiWakeup;
     }
     UiChanged.notify_all();
-    if (wakeup) wakeup();
+    wakeup();
+    return true;
 }
 
-bool HookInstalled() {
-    std::lock_guard<std::mutex> guard(UiMutex);
-    return UiWakeup != nullptr;
+void RunQueued(const std::shared_ptr<TQueuedCall>& call) {
+    call->Call();
+    {
+        std::lock_guard<std::mutex> guard(UiMutex);
+        call->Done = true;
+    }
+    UiChanged.notify_all();
 }
 }  // namespace
 
@@ -42,9 +53,16 @@ void TUiCalls::Install(void (*wakeup)()) {
 }
 
 void TUiCalls::Uninstall() {
-    std::lock_guard<std::mutex> guard(UiMutex);
-    UiWakeup = nullptr;
-    UiThread = std::thread::id();
+    std::deque<std::shared_ptr<TQueuedCall>> pending;
+    {
+        std::lock_guard<std::mutex> guard(UiMutex);
+        UiWakeup = nullptr;
+        UiThread = std::thread::id();
+        pending.swap(UiQueue);
+    }
+    // Calls queued before the hook went away still run, here, so that no
+    // worker waits for them for ever and no end notification is lost.
+    for (const auto& call : pending) RunQueued(call);
 }
 
 bool TUiCalls::OnUiThread() {
@@ -53,30 +71,20 @@ bool TUiCalls::OnUiThread() {
 }
 
 void TUiCalls::Run(const std::function<void()>& call) {
-    if (!HookInstalled() || OnUiThread()) {
+    auto queued = std::make_shared<TQueuedCall>();
+    queued->Call = call;
+    if (!EnqueueForUi(queued, false)) {
         call();
         return;
     }
-    auto queued = std::make_shared<TQueuedCall>();
-    queued->Call = call;
-    Enqueue(queued);
     std::unique_lock<std::mutex> lock(UiMutex);
-    UiChanged.wait(lock, [&] { return queued->Done || UiWakeup == nullptr; });
-    if (!queued->Done) {
-        // The user interface went away: nobody will run it any more.
-        lock.unlock();
-        call();
-    }
+    UiChanged.wait(lock, [&] { return queued->Done; });
 }
 
 void TUiCalls::Post(std::function<void()> call) {
-    if (!HookInstalled()) {
-        call();
-        return;
-    }
     auto queued = std::make_shared<TQueuedCall>();
     queued->Call = std::move(call);
-    Enqueue(queued);
+    if (!EnqueueForUi(queued, true)) queued->Call();
 }
 
 void TUiCalls::DrainPending() {
@@ -88,12 +96,7 @@ void TUiCalls::DrainPending() {
             next = UiQueue.front();
             UiQueue.pop_front();
         }
-        next->Call();
-        {
-            std::lock_guard<std::mutex> guard(UiMutex);
-            next->Done = true;
-        }
-        UiChanged.notify_all();
+        RunQueued(next);
     }
 }
 
@@ -171,10 +174,14 @@ void TWarThread::Pause(unsigned milliseconds) {
     StateChanged.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return TerminateRequested.load(); });
 }
 
+// A stop ends the wait at once. Clearing Paused is noticed only at the next
+// one-second look: the creator stops a paused run by clearing Paused and
+// then terminating, and waking on the first of the two would let one more
+// event run.
 void TWarThread::WaitWhilePaused() {
     std::unique_lock<std::mutex> lock(StateMutex);
     while (Paused && !TerminateRequested)
-        StateChanged.wait_for(lock, std::chrono::seconds(1), [this] { return !Paused || TerminateRequested; });
+        StateChanged.wait_for(lock, std::chrono::seconds(1), [this] { return TerminateRequested.load(); });
 }
 
 void TWarThread::Execute() {
@@ -196,11 +203,7 @@ void TWarThread::Execute() {
 
 void TWarThread::ThreadMain() {
     Execute();
-    if (HookInstalled()) {
-        TUiCalls::Post([this] { EndNotification(); });
-        return;
-    }
-    EndNotification();
+    TUiCalls::Post([this] { EndNotification(); });
 }
 
 // Runs on the user-interface thread (or at the end of the worker without a

@@ -1,21 +1,234 @@
-// Placeholder until the radar lands.
 #include "ground/Radar.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "air/MovingObject.h"
+#include "core/Angle.h"
+#include "core/Dispatcher.h"
+#include "core/Exceptions.h"
+#include "core/Log.h"
+#include "core/Random.h"
+#include "ground/TargetAllocation.h"
+#include "scenario/TTH.h"
+
+namespace {
+
+// Own interceptors and missiles take tracking channels but are never
+// offered to the allocation.
+int IsHostile(const TMovingObject& target) {
+    const char* name = target.ClassName();
+    return std::strcmp(name, "TDefendingFighter") != 0 && std::strcmp(name, "TRocket") != 0;
+}
+
+// The zone divides by tan(beta), and a period of 0 would repeat the look at
+// the same model time for ever.
+TTH* CheckedRadarSet(TTH* tth) {
+    const float beta = tth->Get("beta", 80.0f);
+    if (!(beta > 0.0f && beta < 90.0f))
+        throw TBadValue(tth->Name, "beta", "must lie strictly between 0 and 90 degrees");
+    if (!(tth->Get("view_period", 2.0f) * 1000 >= 1.0f))
+        throw TBadValue(tth->Name, "view_period", "must be at least 0.001 s");
+    return tth;
+}
+
+float Degrees(float degrees) { return static_cast<float>(degrees * (1.0 / 180) * kPi); }
+
+}  // namespace
+
 TRadar::TRadar(const Vector3D& position_, TTH* tth_)
-    : TGroundObject(position_, tth_), view_period(2000), channel_count(100), maxR(100), minR(1), maxH(100), minH(1),
-      beta(0), krivR(5), inter_par(2), view_min(10), req_guarantee(80), req_free(0.25f) {}
-TRadar::~TRadar() = default;
-void TRadar::View() {}
-bool TRadar::IsVisible(const Vector3D&) const { return false; }
-Vector3D TRadar::MeasuredPosition(const TRadarInfo&) { return {}; }
-Vector3D TRadar::MeasuredVelocity(const TRadarInfo&) { return {}; }
-bool TRadar::GetTargetData(TMovingObject*, Vector3D&, Vector3D&) { return false; }
-void TRadar::ReleaseTarget(TMovingObject*) {}
-void TRadar::SetBackTrack(TMovingObject*) {}
-void TRadar::Draw(IDrawing*) {}
-void TRadar::DrawZone(IDrawing*) {}
-void TRadar::DrawSelected(IDrawing*) {}
-std::unique_ptr<TInfoRows> TRadar::GetInfo() const { return TPlaceableObject::GetInfo(); }
-void TRadar::ObjectDeleted(TWarObject*) {}
-void TRadar::OnView(TWarObject*, int) {}
-TRadar::TRadarInfo* TRadar::FindTrack(TMovingObject*) { return nullptr; }
+    : TGroundObject(position_, CheckedRadarSet(tth_)),
+      view_period(static_cast<int>(tth_->Get("view_period", 2.0f) * 1000)),
+      channel_count(static_cast<int>(tth_->Get("channel_count", 100.0f))),
+      maxR(tth_->Get("maxR", 100.0f)),
+      minR(tth_->Get("minR", 1.0f)),
+      maxH(tth_->Get("maxH", 100.0f)),
+      minH(tth_->Get("minH", 1.0f)),
+      beta(Degrees(tth_->Get("beta", 80.0f))),
+      krivR(tth_->Get("krivR", 5.0f)),
+      inter_par(tth_->Get("inter_par", 2.0f)),
+      view_min(static_cast<int>(tth_->Get("view_min", 10.0f))) {
+    sigmaI.z = tth_->Get("sigma_i_z", 0.1f);
+    sigmaI.y = tth_->Get("sigma_i_y", 0.1f);
+    sigmaI.x = tth_->Get("sigma_i_x", 0.1f);
+    sigmaH.z = tth_->Get("sigma_h_z", 1.0f);
+    sigmaH.y = tth_->Get("sigma_h_y", 1.0f);
+    sigmaH.x = tth_->Get("sigma_h_x", 1.0f);
+    sigmaV.z = tth_->Get("sigma_v_z", 1.5f) * 0.001f;
+    sigmaV.y = tth_->Get("sigma_v_y", 1.0f) * 0.001f;
+    sigmaV.x = tth_->Get("sigma_v_x", 1.0f) * 0.001f;
+    req_guarantee = tth_->Get("req_guarantee", 80.0f);
+    req_free = tth_->Get("req_free", 0.25f);
+    TWarDispatcher::Instance->AddEvent(view_period, OnView, this, 0, "radar_view");
+}
+
+TRadar::~TRadar() { LogLine("~TRafdar()"); }
+
+void TRadar::OnView(TWarObject* object, int) {
+    if (auto* radar = dynamic_cast<TRadar*>(object)) radar->View();
+}
+
+bool TRadar::IsVisible(const Vector3D& point) const {
+    const Vector3D d = point - position;
+    const float r = static_cast<float>(Length(Horizontal(d)));
+    if (r < 0.00001f) return false;
+    const float h = d.z;
+    if (h < minH || h > maxH) return false;
+    if (r < minR || r > maxR + krivR) return false;
+    const float slope = std::tan(beta);
+    const float x = minR + (maxH - minH) / slope;
+    if (r <= x && h <= minH + slope * (r - minR)) return true;
+    if (r >= x && r <= maxR) return true;
+    if (r < maxR) return false;
+    // The rounded far edge: a ball of radius krivR round the middle of the
+    // height band at range maxR, in the target's azimuth.
+    const float az = std::atan2(d.y, d.x);
+    const Vector3D edge(maxR * std::cos(az), maxR * std::sin(az), (maxH + minH) * 0.5f);
+    return Length(d - edge) < krivR;
+}
+
+Vector3D TRadar::MeasuredPosition(const TRadarInfo& track) {
+    const float e = std::exp(-track.count / inter_par);
+    const Vector3D trackingError = NoiseVector(sigmaH * e);
+    const Vector3D constantError = NoiseVector(sigmaI);
+    return track.target->position + trackingError + constantError;
+}
+
+Vector3D TRadar::MeasuredVelocity(const TRadarInfo& track) {
+    const float e = std::exp(-track.count / inter_par);
+    return track.target->velocity + NoiseVector(sigmaV * e);
+}
+
+void TRadar::View() {
+    KeepOrDropTracks();
+    AcquireTargets();
+
+    TCoordList positions;
+    TCoordList velocities;
+    positions.reserve(tracks.size());
+    velocities.reserve(tracks.size());
+    for (const TRadarInfo& track : tracks) positions.push_back(MeasuredPosition(track));
+    for (const TRadarInfo& track : tracks) velocities.push_back(MeasuredVelocity(track));
+
+    TTargetList observed;
+    TCoordList observedPositions, observedVelocities;
+    std::vector<TRadarInfo*> unengaged;
+    TCoordList unengagedPositions, unengagedVelocities;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        TRadarInfo& track = tracks[i];
+        if (!track.hostile || track.count <= view_min) continue;
+        observed.push_back(track.target);
+        observedPositions.push_back(positions[i]);
+        observedVelocities.push_back(velocities[i]);
+        if (track.designated != 0) continue;
+        unengaged.push_back(&track);
+        unengagedPositions.push_back(positions[i]);
+        unengagedVelocities.push_back(velocities[i]);
+    }
+
+    std::vector<TActiveDefend*> defenders;
+    CollectDefenders(observed, observedPositions, observedVelocities, defenders);
+    if (!unengaged.empty() && !defenders.empty())
+        TargetAllocation(this, unengaged, defenders, unengagedPositions, unengagedVelocities);
+
+    TWarDispatcher::Instance->AddEvent(view_period, OnView, this, 0, "radar_view");
+}
+
+void TRadar::KeepOrDropTracks() {
+    for (std::size_t i = 0; i < tracks.size();) {
+        if (IsVisible(tracks[i].target->position)) {
+            ++tracks[i].count;
+            ++i;
+        } else {
+            tracks[i].target->label.clear();
+            tracks.erase(tracks.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+}
+
+void TRadar::AcquireTargets() {
+    for (TWarObject* object : Objects) {
+        auto* moving = dynamic_cast<TMovingObject*>(object);
+        if (!moving || !IsVisible(moving->position) || FindTrack(moving)) continue;
+        if (static_cast<long long>(tracks.size()) >= channel_count) break;
+        tracks.push_back({moving, 1, IsHostile(*moving), 0, object});
+        moving->OnDetected(this);
+    }
+}
+
+void TRadar::CollectDefenders(const TTargetList& observed, const TCoordList& observedPositions,
+                              const TCoordList& observedVelocities, std::vector<TActiveDefend*>& defenders) {
+    for (TWarObject* object : Objects) {
+        auto* defender = dynamic_cast<TActiveDefend*>(object);
+        if (!defender) continue;
+        defender->label.clear();
+        if (!defender->ready) continue;
+        const int free = defender->FreeChannels();
+        if (free <= 0) continue;
+        defender->ObserveTargets(observed, observedPositions, observedVelocities);
+        defenders.insert(defenders.end(), static_cast<std::size_t>(free), defender);
+    }
+}
+
+TRadar::TRadarInfo* TRadar::FindTrack(const TMovingObject* target) {
+    for (TRadarInfo& track : tracks)
+        if (track.target == target) return &track;
+    return nullptr;
+}
+
+bool TRadar::GetTargetData(TMovingObject* target, Vector3D& position_, Vector3D& velocity_) {
+    const TRadarInfo* track = FindTrack(target);
+    if (!track) return false;
+    position_ = MeasuredPosition(*track);
+    velocity_ = MeasuredVelocity(*track);
+    return true;
+}
+
+void TRadar::ReleaseTarget(TMovingObject* target) {
+    // Never below 0: a defender that engaged an earlier track of the same
+    // target would otherwise keep the new track out of every allocation.
+    TRadarInfo* track = FindTrack(target);
+    if (track && track->designated > 0) --track->designated;
+}
+
+void TRadar::SetBackTrack(TMovingObject* aircraft) {
+    if (TRadarInfo* track = FindTrack(aircraft)) track->count -= view_min;
+}
+
+void TRadar::ObjectDeleted(TWarObject* deleted) {
+    std::erase_if(tracks, [deleted](const TRadarInfo& track) { return track.object == deleted; });
+}
+
+void TRadar::Draw(IDrawing* drawing) {
+    const float h = ScreenSize();
+    const float radius = h * 0.5f;
+    drawing->DrawSector(Colors::White, position, radius, radius, 0.0f, static_cast<float>(kTwoPi), false);
+    drawing->DrawSector(Colors::White, position + Vector3D(0.0f, -h, 0.0f), radius, radius,
+                        static_cast<float>(kHalfPi), static_cast<float>(kPi), false);
+    drawing->DrawProtectionBar(this, Colors::Green);
+}
+
+void TRadar::DrawZone(IDrawing* drawing) {
+    drawing->DrawSector(Colors::Grey, position, minR, maxR, 0.0f, static_cast<float>(kTwoPi), false);
+}
+
+void TRadar::DrawSelected(IDrawing* drawing) {
+    drawing->DrawSquare(this, Colors::Lime);
+    for (const TRadarInfo& track : tracks) {
+        if (track.hostile) {
+            if (track.designated != 0)
+                drawing->DrawTargetMark(track.target, Colors::Red);
+            else
+                drawing->DrawSquare(track.target, Colors::Red);
+        } else if (std::strcmp(track.target->ClassName(), "TRocket") != 0) {
+            drawing->DrawSquare(track.target, Colors::Yellow);
+        }
+    }
+}
+
+std::unique_ptr<TInfoRows> TRadar::GetInfo() const {
+    auto rows = TPlaceableObject::GetInfo();
+    rows->emplace_back("Занято каналов сопровождения",
+                       std::to_string(tracks.size()) + " из " + std::to_string(channel_count));
+    return rows;
+}

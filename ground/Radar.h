@@ -15,6 +15,10 @@ public:
         int count;
         int hostile;
         int designated;
+        // The target as a registry entry, taken while it lives: a dying
+        // object can no longer be converted to its virtual base, so
+        // ObjectDeleted compares this instead.
+        TWarObject* object = nullptr;
     };
 
     TRadar(const Vector3D& position, TTH* tth);
@@ -57,5 +61,10 @@ public:
     std::vector<TRadarInfo> tracks;
 
 private:
-    TRadarInfo* FindTrack(TMovingObject* target);
+    // The first track of the target in list order, or null.
+    TRadarInfo* FindTrack(const TMovingObject* target);
+    void KeepOrDropTracks();
+    void AcquireTargets();
+    void CollectDefenders(const TTargetList& observed, const TCoordList& observedPositions,
+                          const TCoordList& observedVelocities, std::vector<TActiveDefend*>& defenders);
 };

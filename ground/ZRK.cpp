@@ -1,25 +1,338 @@
-// Placeholder until the SAM site lands.
 #include "ground/ZRK.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "air/Rocket.h"
+#include "core/Angle.h"
+#include "core/Dispatcher.h"
+#include "core/Exceptions.h"
+#include "core/Random.h"
+#include "ground/Radar.h"
+#include "scenario/TTH.h"
+#include "stats/WarStatistics.h"
+
+namespace {
+
+// Every flight time divides by the missile speed, and a site without range
+// has nowhere to fire.
+TTH* CheckedZRKSet(TTH* tth) {
+    if (!(tth->Get("maxR", 60.0f) > 0.0f)) throw TBadValue(tth->Name, "maxR", "must be positive");
+    if (!(tth->Get("rocketV", 30.0f) * 0.001f > 0.0f)) throw TBadValue(tth->Name, "rocketV", "must be positive");
+    return tth;
+}
+
+float Degrees(float degrees) { return static_cast<float>(degrees * (1.0 / 180) * kPi); }
+
+}  // namespace
+
+bool InSector(float from, float angle, float to) {
+    from = NormalizeAngle(from);
+    angle = NormalizeAngle(angle);
+    to = NormalizeAngle(to);
+    if (from > to) return angle >= from || angle <= to;
+    return from <= angle && angle <= to;
+}
+
 TZRK::TZRK(const Vector3D& position_, TTH* tth_)
-    : TActiveDefend(position_, tth_), num_channels(0), maxR(60), minR(1), gamma(0), perenos_ognya(1), rocketV(0.03f),
-      destroyP(0.75f), rocketR(0.9f), rocketRmax(2.7f), rocketRalpha(1), ammo_time(100000), max_rockets(60),
-      freeChannelCount(0), rocketsLeft(60) {
+    : TActiveDefend(position_, CheckedZRKSet(tth_)),
+      num_channels(static_cast<int>(tth_->Get("num_channels", 10.0f))),
+      maxR(tth_->Get("maxR", 60.0f)),
+      minR(tth_->Get("minR", 1.0f)),
+      gamma(Degrees(tth_->Get("gamma", 120.0f))),
+      perenos_ognya(static_cast<int>(tth_->Get("perenos_ognya", 1.0f))),
+      rocketV(tth_->Get("rocketV", 30.0f) * 0.001f),
+      destroyP(tth_->Get("destroyP", 0.75f)),
+      rocketR(tth_->Get("rocketR", 0.9f)),
+      rocketRmax(tth_->Get("rocketRmax", 2.7f)),
+      rocketRalpha(tth_->Get("rocketRalpha", 1.0f)),
+      ammo_time(tth_->Get("ammo_time", 100.0f) * 1000),
+      max_rockets(static_cast<int>(tth_->Get("max_rockets", 60.0f))),
+      freeChannelCount(num_channels),
+      rocketsLeft(max_rockets),
+      // A negative channel count gives no channel (and no free one).
+      channels(static_cast<std::size_t>(std::max(num_channels, 0))),
+      allRound(tth_->Get("gamma", 120.0f) >= 360.0f) {
+    sigmaNav.z = tth_->Get("sigma_nav_z", 1.0f);
+    sigmaNav.y = tth_->Get("sigma_nav_y", 1.0f);
+    sigmaNav.x = tth_->Get("sigma_nav_x", 1.0f);
     ready = 1;
 }
-TZRK::~TZRK() = default;
-int TZRK::FreeChannels() { return 0; }
-float TZRK::InactiveZone(const Vector3D&, const Vector3D&) { return 0; }
+
+TZRK::~TZRK() {
+    AddObjectStatistic(GetName(), "Выпущено ракет", static_cast<float>(rocketsFired));
+    efficiency = ComputeEfficiency();
+}
+
+int TZRK::FreeChannels() { return std::max(std::min(rocketsLeft, freeChannelCount), 0); }
+
 float TZRK::DestroyProbability(TMovingObject*, const Vector3D&, const Vector3D&) { return destroyP; }
-void TZRK::Designate(TRadar*, TMovingObject*, const Vector3D&, const Vector3D&) {}
-void TZRK::ObserveTargets(const TTargetList&, const TCoordList&, const TCoordList&) {}
-bool TZRK::InFireZone(const Vector3D&) const { return false; }
-void TZRK::Draw(IDrawing*) {}
-void TZRK::DrawZone(IDrawing*) {}
-void TZRK::DrawZoneFill(IDrawing*) {}
-void TZRK::DrawSelected(IDrawing*) {}
-std::unique_ptr<TInfoRows> TZRK::GetInfo() const { return TActiveDefend::GetInfo(); }
-void TZRK::ObjectDeleted(TWarObject*) {}
-void TZRK::OnMissileArrival(TWarObject*, int) {}
-void TZRK::OnAmmoArrival(TWarObject*, int) {}
-bool InSector(float, float, float) { return false; }
+
+bool TZRK::InFireZone(const Vector3D& point) const {
+    const float qx = point.x - position.x;
+    const float qy = point.y - position.y;
+    const float range = static_cast<float>(Length(Vector3D(qx, qy, 0.0f)));
+    if (range < minR) return false;
+    if (range - 0.00001f > maxR) return false;
+    // Normalising both bounds of a full circle brings them together, which
+    // would leave practically no direction inside.
+    if (allRound) return true;
+    return InSector(sectorDirection - gamma / 2, std::atan2(qy, qx), sectorDirection + gamma / 2);
+}
+
+TZRK::TMeetingTimes TZRK::MeetingTimes(const Vector3D& targetPosition, const Vector3D& targetVelocity) const {
+    const Vector3D p(targetPosition.x - position.x, targetPosition.y - position.y, 0.0f);
+    const Vector3D v = Horizontal(targetVelocity);
+    const double z = targetPosition.z;
+    const double a = static_cast<double>(Dot(v, v) - static_cast<long double>(rocketV) * rocketV);
+    const double b = 2 * static_cast<double>(Dot(p, v));
+    const double c = static_cast<double>(Dot(p, p)) + z * z;
+    TMeetingTimes meeting;
+    if (a == 0) {
+        // The target's horizontal speed equals the missile's: one root.
+        if (b == 0) return meeting;
+        meeting.count = 1;
+        meeting.times[0] = static_cast<float>(-c / b);
+        return meeting;
+    }
+    const double discriminant = b * b - 4 * a * c;
+    if (discriminant < 0) return meeting;
+    const double root = std::sqrt(discriminant);
+    const double t1 = (-b - root) / (2 * a);
+    const double t2 = (-b + root) / (2 * a);
+    meeting.count = 2;
+    meeting.times[0] = static_cast<float>(std::min(t1, t2));
+    meeting.times[1] = static_cast<float>(std::max(t1, t2));
+    return meeting;
+}
+
+float TZRK::InactiveZone(const Vector3D& targetPosition, const Vector3D& targetVelocity) {
+    const Vector3D p(targetPosition.x - position.x, targetPosition.y - position.y, 0.0f);
+    const Vector3D v = Horizontal(targetVelocity);
+    if (Length(v) < 0.00001) return 0.0f;
+    if (Length(p) < minR) return 0.0f;
+    const TMeetingTimes meeting = MeetingTimes(targetPosition, targetVelocity);
+    for (int i = 0; i < meeting.count; ++i) {
+        const float t = meeting.times[i];
+        if (!(t > 0)) continue;
+        const Vector3D meetingPoint(position.x + p.x + v.x * t, position.y + p.y + v.y * t, 0.0f);
+        if (InFireZone(meetingPoint)) return 1.0f;
+    }
+    return 0.0f;
+}
+
+void TZRK::Designate(TRadar* radar, TMovingObject* target, const Vector3D& targetPosition,
+                     const Vector3D& targetVelocity) {
+    if (Launch(radar, target, targetPosition, targetVelocity)) designationCount += 1;
+}
+
+bool TZRK::Launch(TRadar* radar, TMovingObject* target, const Vector3D& targetPosition,
+                  const Vector3D& targetVelocity) {
+    const auto channel = std::find_if(channels.begin(), channels.end(), [](const TChannel& c) { return !c.busy; });
+    if (channel == channels.end()) return false;
+    const TMeetingTimes meeting = MeetingTimes(targetPosition, targetVelocity);
+    const float* earliest = std::find_if(meeting.times, meeting.times + meeting.count, [](float t) { return t > 0; });
+    if (earliest == meeting.times + meeting.count) return false;
+    const float T = *earliest;
+
+    const Vector3D p(targetPosition.x - position.x, targetPosition.y - position.y, 0.0f);
+    const Vector3D v = Horizontal(targetVelocity);
+    const Vector3D meetingPoint(position.x + p.x + v.x * T, position.y + p.y + v.y * T,
+                               position.z + targetPosition.z);
+    const Vector3D aimPoint = meetingPoint + NoiseVector(sigmaNav);
+
+    auto* rocket = new TRocket(aimPoint, position, rocketV, 2 * T, TTH::Empty);
+    *channel = TChannel{1, aimPoint, target, radar, rocket, target, radar, rocket};
+    const int index = static_cast<int>(channel - channels.begin());
+    TWarDispatcher::Instance->AddEvent(static_cast<int>(T), OnMissileArrival, this, index, "zrk_fire");
+
+    freeChannelCount -= 1;
+    rocketsLeft -= 1;
+    rocketsFired += 1;
+    OrderAmmoIfLow();
+    return true;
+}
+
+void TZRK::OrderAmmoIfLow() {
+    if (rocketsLeft > 0.25 * max_rockets || reloadPending) return;
+    const int delay = static_cast<int>(Exponential(1.0f / ammo_time));
+    TWarDispatcher::Instance->AddEvent(delay, OnAmmoArrival, this, 0, "zrk_ammo");
+    reloadPending = 1;
+}
+
+void TZRK::OnAmmoArrival(TWarObject* object, int) {
+    auto* site = dynamic_cast<TZRK*>(object);
+    if (!site) return;
+    site->rocketsLeft = static_cast<int>(0.75 * site->max_rockets + site->rocketsLeft);
+    site->reloadPending = 0;
+}
+
+void TZRK::OnMissileArrival(TWarObject* object, int argument) {
+    auto* site = dynamic_cast<TZRK*>(object);
+    if (!site || argument < 0 || argument >= static_cast<int>(site->channels.size())) return;
+    site->MissileArrived(argument);
+}
+
+void TZRK::MissileArrived(int channelIndex) {
+    TChannel& channel = channels[channelIndex];
+    // The missile may already have destroyed itself (a flight under 1 ms).
+    if (TRocket* rocket = channel.rocket) {
+        channel.rocket = nullptr;
+        channel.rocketObject = nullptr;
+        delete rocket;
+    }
+    Burst(channel.aimPoint);
+
+    // A destroyed radar is not asked again: no fire transfer, no release.
+    TMovingObject* target = channel.target;
+    TRadar* radar = channel.radar;
+    channel = TChannel{};
+    freeChannelCount += 1;
+    if (!target || !radar) return;
+    Vector3D targetPosition, targetVelocity;
+    if (perenos_ognya != 0 && radar->GetTargetData(target, targetPosition, targetVelocity) &&
+        InactiveZone(targetPosition, targetVelocity) > 0.00001f) {
+        // A fire transfer is not a new designation, and the track's
+        // designation stands.
+        Launch(radar, target, targetPosition, targetVelocity);
+        return;
+    }
+    radar->ReleaseTarget(target);
+}
+
+void TZRK::Burst(const Vector3D& aimPoint) {
+    struct TCandidate {
+        TWarObject* object;
+        TMovingObject* aircraft;
+        float distance;
+    };
+    // Taken first, in registry order: deleting one aircraft may take others
+    // with it, so each later one is looked up again before it is touched.
+    std::vector<TCandidate> candidates;
+    for (TWarObject* object : Objects) {
+        auto* moving = dynamic_cast<TMovingObject*>(object);
+        if (!moving || std::strcmp(moving->ClassName(), "TRocket") == 0) continue;
+        const float distance = static_cast<float>(Length(moving->position - aimPoint));
+        if (distance > rocketRmax) continue;
+        candidates.push_back({object, moving, distance});
+    }
+    bool deletedAny = false;
+    for (const TCandidate& candidate : candidates) {
+        if (deletedAny && std::find(Objects.begin(), Objects.end(), candidate.object) == Objects.end()) continue;
+        const float p = candidate.distance < rocketR
+                            ? destroyP
+                            : destroyP * std::exp(-(candidate.distance - rocketR) * rocketRalpha);
+        if (Uniform() >= p) continue;
+        destroyedCount += 1;
+        TWarDispatcher::Instance->DestroyedTargets += 1;
+        delete candidate.aircraft;
+        deletedAny = true;
+    }
+}
+
+bool TZRK::IsChannelTarget(const TMovingObject* target) const {
+    return std::any_of(channels.begin(), channels.end(), [target](const TChannel& c) { return c.target == target; });
+}
+
+bool TZRK::CanMeetOnCourse(const Vector3D& targetPosition, const Vector3D& targetVelocity) const {
+    const Vector3D p(targetPosition.x - position.x, targetPosition.y - position.y, 0.0f);
+    const Vector3D v = Horizontal(targetVelocity);
+    const float speed = static_cast<float>(Length(v));
+    if (speed < 0.00001f) return false;
+    const float range = static_cast<float>(Length(p));
+    if (range < minR || range > 2 * maxR) return false;
+
+    // Where the course crosses the range circle, and when.
+    float d = (v.x * p.y - v.y * p.x) / speed;
+    const float s = d >= 0 ? 1.0f : -1.0f;
+    const float theta = SafeAcos(s * v.y / speed);
+    d = std::fabs(d);
+    const float a = d / maxR;
+    if (a >= 1) return false;
+    const float spread = std::acos(a);
+    const float phi1 = theta + spread;
+    const float phi2 = theta - spread;
+    const Vector3D e1(maxR * std::cos(phi1), maxR * std::sin(phi1), 0.0f);
+    const Vector3D e2(maxR * std::cos(phi2), maxR * std::sin(phi2), 0.0f);
+    const int k = std::fabs(v.x) > 0.000005f ? 0 : 1;
+    const float t1 = (e1[k] - p[k]) / v[k];
+    const float t2 = (e2[k] - p[k]) / v[k];
+    const float tIn = std::min(t1, t2);
+    const float tOut = std::max(t1, t2);
+    if (tIn < 0 && tOut < 0) return false;
+
+    const float z = targetPosition.z;
+    const float tNear = std::sqrt(z * z + d * d) / rocketV;
+    const float tEdge = std::sqrt(z * z + maxR * maxR) / rocketV;
+    return tOut >= tNear && tIn <= tEdge;
+}
+
+void TZRK::ObserveTargets(const TTargetList& targets, const TCoordList& positions, const TCoordList& velocities) {
+    Vector3D course;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (IsChannelTarget(targets[i])) continue;
+        if (CanMeetOnCourse(positions[i], velocities[i])) course += Horizontal(velocities[i]);
+    }
+    if (!(Length(course) > 0.00001)) return;
+    // The sector faces where the summed course comes from, unless a missile
+    // in flight would then burst outside it.
+    const float oldDirection = sectorDirection;
+    sectorDirection = static_cast<float>(std::atan2(course.y, course.x) + kPi);
+    for (const TChannel& channel : channels) {
+        if (channel.busy && !InFireZone(channel.aimPoint)) {
+            sectorDirection = oldDirection;
+            return;
+        }
+    }
+}
+
+void TZRK::ObjectDeleted(TWarObject* deleted) {
+    for (TChannel& channel : channels) {
+        if (channel.targetObject == deleted) {
+            channel.target = nullptr;
+            channel.targetObject = nullptr;
+        }
+        if (channel.radarObject == deleted) {
+            channel.radar = nullptr;
+            channel.radarObject = nullptr;
+        }
+        if (channel.rocketObject == deleted) {
+            channel.rocket = nullptr;
+            channel.rocketObject = nullptr;
+        }
+    }
+}
+
+void TZRK::Draw(IDrawing* drawing) {
+    const float h = ScreenSize() / 2;
+    const auto at = [this](float dx, float dy) { return Vector3D(position.x + dx, position.y + dy, position.z); };
+    drawing->DrawLine(Colors::Aqua, at(-h, -h), at(h, -h));
+    drawing->DrawLine(Colors::Aqua, at(h, -h), at(h, h));
+    drawing->DrawLine(Colors::Aqua, at(h, h), at(-h, h));
+    drawing->DrawLine(Colors::Aqua, at(-h, h), at(-h, -h));
+    drawing->DrawProtectionBar(this, Colors::Green);
+}
+
+void TZRK::DrawZone(IDrawing* drawing) {
+    drawing->DrawSector(Colors::Grey, position, minR, maxR, sectorDirection, gamma, false);
+}
+
+void TZRK::DrawZoneFill(IDrawing* drawing) {
+    drawing->DrawSector(Colors::DarkGrey, position, minR, maxR, sectorDirection, gamma, true);
+}
+
+void TZRK::DrawSelected(IDrawing* drawing) {
+    drawing->DrawSquare(this, Colors::Lime);
+    for (const TChannel& channel : channels)
+        if (channel.target) drawing->DrawTargetMark(channel.target, Colors::Red);
+}
+
+std::unique_ptr<TInfoRows> TZRK::GetInfo() const {
+    auto rows = TActiveDefend::GetInfo();
+    rows->emplace_back("Занято каналов сопровождения",
+                       std::to_string(num_channels - freeChannelCount) + " из " + std::to_string(num_channels));
+    rows->emplace_back("Осталось ракет", std::to_string(rocketsLeft) + " из " + std::to_string(max_rockets));
+    rows->emplace_back("Всего выпущено ракет", std::to_string(rocketsFired));
+    return rows;
+}

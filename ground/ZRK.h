@@ -16,6 +16,12 @@ public:
         TMovingObject* target = nullptr;
         TRadar* radar = nullptr;
         TRocket* rocket = nullptr;
+        // The three objects above as registry entries, taken while they
+        // live: a dying object can no longer be converted to its virtual
+        // base, so ObjectDeleted compares these instead.
+        TWarObject* targetObject = nullptr;
+        TWarObject* radarObject = nullptr;
+        TWarObject* rocketObject = nullptr;
     };
 
     TZRK(const Vector3D& position, TTH* tth);
@@ -62,6 +68,30 @@ public:
     int rocketsFired = 0;
     int reloadPending = 0;
     std::vector<TChannel> channels;
+
+private:
+    // The roots of the meeting equation, ascending.
+    struct TMeetingTimes {
+        int count = 0;
+        float times[2] = {0.0f, 0.0f};
+    };
+
+    TMeetingTimes MeetingTimes(const Vector3D& targetPosition, const Vector3D& targetVelocity) const;
+    // Launches at the earliest meeting point from the first free channel;
+    // false, with nothing changed, when no channel is free or no meeting lies
+    // ahead.
+    bool Launch(TRadar* radar, TMovingObject* target, const Vector3D& targetPosition,
+                const Vector3D& targetVelocity);
+    void MissileArrived(int channelIndex);
+    void Burst(const Vector3D& aimPoint);
+    void OrderAmmoIfLow();
+    // Whether a target on this course can be met while it crosses the
+    // range circle.
+    bool CanMeetOnCourse(const Vector3D& targetPosition, const Vector3D& targetVelocity) const;
+    bool IsChannelTarget(const TMovingObject* target) const;
+
+    // A "gamma" of 360 degrees or more: fire in every direction.
+    bool allRound = false;
 };
 
 // Whether angle lies in the sector from..to after each is normalised;

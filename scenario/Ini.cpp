@@ -1,20 +1,221 @@
-// Placeholder until the reader lands: reads nothing.
 #include "scenario/Ini.h"
 
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
 namespace Ini {
+
 const std::string& TIniValue::AsString() const {
     if (Type != vtString) throw TWrongType();
     return Text;
 }
+
 float TIniValue::AsFloat() const {
     if (Type != vtNumber) throw TWrongType();
     return Number;
 }
-void TIniStream::Include(const std::string&) {}
-bool TIniStream::AtEnd() const { return true; }
-char TIniStream::Current() const { throw TEndOfFile(); }
-void TIniStream::Advance() {}
-bool TIniStream::Close() { return false; }
-void TIniFile::Read(const std::string&) {}
-bool TIniFile::NextToken() { return false; }
+
+// Files are read in binary mode so that the bytes of names reach the model
+// unchanged; carriage returns are blanks to the grammar.
+void TIniStream::Include(const std::string& path) {
+    if (Files.size() >= kMaxDepth) throw TParseError();
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) throw TFileNotFound(path);
+    auto file = std::make_unique<std::ifstream>(path, std::ios::in | std::ios::binary);
+    if (!file->is_open()) throw TFileNotFound(path);
+    const int first = file->rdbuf()->sbumpc();
+    Files.push_back(TEntry{std::move(file), first});
+}
+
+bool TIniStream::AtEnd() const { return Files.empty() || Files.back().Current == std::char_traits<char>::eof(); }
+
+char TIniStream::Current() const {
+    if (AtEnd()) throw TEndOfFile();
+    return std::char_traits<char>::to_char_type(Files.back().Current);
+}
+
+void TIniStream::Advance() {
+    if (AtEnd()) return;
+    TEntry& top = Files.back();
+    top.Current = top.File->rdbuf()->sbumpc();
+}
+
+bool TIniStream::Close() {
+    if (!Files.empty()) Files.pop_back();
+    return !Files.empty();
+}
+
+namespace {
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+bool IsBlankOrComment(char c) { return c == ' ' || c == '\t' || IsLineBreak(c) || c == '#' || c == ';'; }
+
+// The decimal conversion of the C library in the "C" locale (a user
+// interface may have switched the process to a locale with a decimal comma),
+// rounded once more to single precision as IEEE arithmetic does: magnitudes
+// from FLT_MAX plus half its last place upwards become infinite.
+float ToSingle(const std::string& text) {
+    double value = 0.0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error == std::errc::result_out_of_range) {
+        // Only digits and a point reach here: overflow when some digit before
+        // the point is not zero, otherwise an underflow towards zero.
+        bool large = false;
+        for (const char* p = first; p != last && *p != '.'; ++p) large = large || (IsDigit(*p) && *p != '0');
+        value = large ? std::numeric_limits<double>::infinity() : 0.0;
+        if (text[0] == '-') value = -value;
+    }
+    static const double kOverflow = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+    if (std::fabs(value) >= kOverflow) return std::copysign(std::numeric_limits<float>::infinity(), value);
+    return static_cast<float>(value);
+}
+}  // namespace
+
+void TIniFile::SkipBlanksAndComments() {
+    while (!Stream.AtEnd() && IsBlankOrComment(Stream.Current())) {
+        const char c = Stream.Current();
+        if (IsLineBreak(c)) Token.NewLine = true;
+        if (c == '#' || c == ';') {
+            while (!Stream.AtEnd() && !IsLineBreak(Stream.Current())) Stream.Advance();
+            Token.NewLine = true;
+        }
+        Stream.Advance();
+    }
+}
+
+// Text up to the closing delimiter; a backslash takes the next character
+// literally. The end of the file inside fails with TEndOfFile.
+std::string TIniFile::ReadDelimited(char closing) {
+    std::string text;
+    Stream.Advance();
+    while (Stream.Current() != closing) {
+        if (Stream.Current() == '\\') Stream.Advance();
+        text += Stream.Current();
+        Stream.Advance();
+    }
+    Stream.Advance();
+    return text;
+}
+
+void TIniFile::ReadNumber() {
+    Token.Kind = tkNumber;
+    if (Stream.Current() == '-') {
+        Token.Text += '-';
+        Stream.Advance();
+    }
+    bool point = false;
+    bool digit = false;
+    while (!Stream.AtEnd()) {
+        const char c = Stream.Current();
+        if (c == '.') {
+            if (point) throw TParseError();
+            point = true;
+        } else if (IsDigit(c)) {
+            digit = true;
+        } else {
+            break;
+        }
+        Token.Text += c;
+        Stream.Advance();
+    }
+    if (!digit) throw TParseError();
+}
+
+void TIniFile::ReadIdentifier() {
+    Token.Kind = tkIdentifier;
+    while (!Stream.AtEnd()) {
+        const char c = Stream.Current();
+        if (!IsLetter(c) && !IsDigit(c) && c != '_') break;
+        Token.Text += c;
+        Stream.Advance();
+    }
+}
+
+bool TIniFile::NextToken() {
+    for (;;) {
+        Token = TToken();
+        Token.NewLine = PendingNewLine;
+        PendingNewLine = false;
+        SkipBlanksAndComments();
+        if (Stream.AtEnd()) {
+            // Line breaks gathered at the end of an included file do not
+            // count in the file that included it.
+            if (Stream.Close()) continue;
+            return false;
+        }
+        const char c = Stream.Current();
+        if (c == '{') {
+            const std::string path = ReadDelimited('}');
+            Stream.Include(path);
+            PendingNewLine = true;
+            continue;
+        }
+        if (c == '[' || c == ']') {
+            Token.Kind = c == '[' ? tkOpen : tkClose;
+            Token.Text = c;
+            Stream.Advance();
+        } else if (IsDigit(c) || c == '.' || c == '-') {
+            ReadNumber();
+        } else if (IsLetter(c) || c == '_') {
+            ReadIdentifier();
+        } else if (c == '"') {
+            Token.Kind = tkString;
+            Token.Text = ReadDelimited('"');
+        } else if (c == '=') {
+            Token.Kind = tkEquals;
+            Stream.Advance();
+        } else {
+            throw TParseError();
+        }
+        return true;
+    }
+}
+
+void TIniFile::Expect(int kind) {
+    if (!NextToken() || Token.Kind != kind) throw TSyntaxError();
+}
+
+void TIniFile::ReadAssignment(const std::string& section) {
+    const std::string key = Token.Text;
+    Expect(tkEquals);
+    if (!NextToken()) throw TSyntaxError();
+    TIniValue value;
+    if (Token.Kind == tkNumber) {
+        value.Number = ToSingle(Token.Text);
+        value.Type = vtNumber;
+    } else if (Token.Kind == tkString) {
+        value.Text = std::move(Token.Text);
+        value.Type = vtString;
+    } else {
+        throw TSyntaxError();
+    }
+    IniData[section][key] = std::move(value);
+}
+
+void TIniFile::Read(const std::string& path) {
+    Stream.Include(path);
+    PendingNewLine = true;
+    std::string section;
+    bool sectionOpened = false;
+    while (NextToken()) {
+        if (!Token.NewLine) throw TSyntaxError();
+        if (Token.Kind == tkOpen) {
+            Expect(tkIdentifier);
+            section = Token.Text;
+            sectionOpened = true;
+            Expect(tkClose);
+        } else if (Token.Kind == tkIdentifier) {
+            if (!sectionOpened) throw TSyntaxError();
+            ReadAssignment(section);
+        }
+        // Any other token at the start of a statement is skipped.
+    }
+}
+
 }  // namespace Ini

@@ -31,9 +31,11 @@ using TIniData = std::map<std::string, TIniSection>;
 // A stack of open input files; the top one is being read.
 class TIniStream {
 public:
-    // Opens a file and pushes it; a file that cannot be opened fails the
-    // read with TFileNotFound, and nesting deeper than kMaxDepth with
-    // TParseError.
+    // Opens a file (relative to the working directory), reads its first
+    // character and pushes it. A file that cannot be opened fails with
+    // TFileNotFound; a push beyond kMaxDepth open files (the main file
+    // included) with TParseError, which ends includes that include
+    // themselves.
     void Include(const std::string& path);
     bool AtEnd() const;
     char Current() const;
@@ -77,6 +79,12 @@ public:
 
 private:
     bool NextToken();
+    void SkipBlanksAndComments();
+    std::string ReadDelimited(char closing);
+    void ReadNumber();
+    void ReadIdentifier();
+    void Expect(int kind);
+    void ReadAssignment(const std::string& section);
 
     TIniData IniData;
     bool PendingNewLine = false;

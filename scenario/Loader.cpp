@@ -1,9 +1,105 @@
-// Placeholder until scenario loading lands.
-#include "core/Dispatcher.h"
-#include "scenario/Ini.h"
+#include "scenario/Loader.h"
 
+#include <cmath>
+
+#include "air/BomberAirfield.h"
+#include "air/DefendingAirfield.h"
+#include "core/Dispatcher.h"
+#include "core/Log.h"
+#include "ground/GroundObject.h"
+#include "ground/Radar.h"
+#include "ground/ZRK.h"
+#include "scenario/TTH.h"
+
+namespace {
+// A count of aircraft, truncated toward zero. A number no int can hold
+// would make the conversion undefined; it is refused instead.
+int ReadCount(Ini::TIniSection& section, const char* key, const std::string& objectName) {
+    const float value = section[key].AsFloat();
+    if (!(std::fabs(value) < 2147483648.0f)) throw TBadValue(objectName, key, "not a count of aircraft");
+    return static_cast<int>(value);
+}
+
+TWarObject* CreateBomberAirfield(const Vector3D& position, TTH* set, const std::string& name,
+                                 Ini::TIniSection& section) {
+    // Read in this order, so that the first missing key is the one reported.
+    const int fighters = ReadCount(section, "fighters", name);
+    const std::string fighterType = section["fighter_type"].AsString();
+    const int aircrafts = ReadCount(section, "aircrafts", name);
+    const std::string aircraftType = section["aircraft_type"].AsString();
+    return new TBomberAirfield(position, set, aircraftType, aircrafts, fighterType, fighters);
+}
+
+TWarObject* CreateDefendingAirfield(const Vector3D& position, TTH* set, const std::string& name,
+                                    Ini::TIniSection& section) {
+    const int aircrafts = ReadCount(section, "aircrafts", name);
+    const std::string aircraftType = section["aircraft_type"].AsString();
+    return new TDefendingAirfield(position, set, aircraftType, aircrafts);
+}
+
+// First pass: every "tth" section becomes a registered set; its name goes
+// to the run log.
+void BuildSets(Ini::TIniData& data) {
+    for (auto& [sectionName, section] : data) {
+        if (section["section_type"].AsString() != "tth") continue;
+        LogLine(section["name"].AsString().c_str());
+        new TTH(section);
+    }
+}
+
+void CreateScenarioObject(Ini::TIniSection& section) {
+    if (section.find("tth") == section.end()) throw TNoObjectTTH();
+    if (section.find("name") == section.end()) throw TNoObjectName();
+    const float z = section["Z"].AsFloat();
+    const float y = section["Y"].AsFloat();
+    const float x = section["X"].AsFloat();
+    const std::string name = section["name"].AsString();
+    const std::string setName = section["tth"].AsString();
+    CreateObject(setName, name, Vector3D(x, y, z), section);
+}
+
+// Second pass: every "object" section becomes an object, in section-name
+// order, after all sets exist.
+void CreateObjects(Ini::TIniData& data) {
+    for (auto& [sectionName, section] : data)
+        if (section["section_type"].AsString() == "object") CreateScenarioObject(section);
+}
+}  // namespace
+
+TWarObject* CreateObject(const std::string& setName, const std::string& name, const Vector3D& position,
+                         Ini::TIniSection& section) {
+    TTH* set = TTH::Find(setName);
+    TWarObject* object = nullptr;
+    switch (set->GetClassKind()) {
+        case ckZRK:
+            object = new TZRK(position, set);
+            break;
+        case ckRadar:
+            object = new TRadar(position, set);
+            break;
+        case ckProtectedObject:
+            object = new TProtectedObject(position, set);
+            break;
+        case ckBomberAirfield:
+            object = CreateBomberAirfield(position, set, name, section);
+            break;
+        case ckDefendingAirfield:
+            object = CreateDefendingAirfield(position, set, name, section);
+            break;
+        default:
+            throw TUnknownClassId();
+    }
+    object->SetName(name);
+    return object;
+}
+
+// Holds the lock for the whole load, so that a redraw never meets a
+// half-built object. The INI data is dropped at the end, also on failure;
+// sets and objects made before a failure are left to the teardown.
 void TWarDispatcher::LoadScenario(const std::string& path) {
     std::lock_guard<std::recursive_mutex> guard(Mutex());
     Ini::TIniFile file;
     file.Read(path);
+    BuildSets(file.Data());
+    CreateObjects(file.Data());
 }

@@ -20,16 +20,20 @@ TWarStatistics::~TWarStatistics() {
     WarStatistics.compare_exchange_strong(expected, nullptr);
 }
 
-void TWarStatistics::Add(const std::string& label, float value) { AddOrInsert(runValues, label, value); }
+void TWarStatistics::Add(const std::string& label, float value) {
+    AddOrInsert(runValues, label, value);
+    series.AddRunValue(label, value);
+}
 
 void TWarStatistics::AddForObject(const std::string& objectName, const std::string& label, float value) {
     AddOrInsert(objectValues[objectName], label, value);
+    series.AddObjectValue(objectName, label, value);
 }
 
 void TWarStatistics::Finish(int runCount) {
     DivideAll(runValues, runCount);
     for (auto& entry : objectValues) DivideAll(entry.second, runCount);
-    Add("Количество испытаний", static_cast<float>(runCount));
+    AddOrInsert(runValues, kRunCountLabel, static_cast<float>(runCount));
 }
 
 void AddObjectStatistic(const std::string& objectName, const std::string& label, float value) {

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "stats/SeriesResults.h"
+
 // The statistics record of one series: run-level values and per-object
 // values, summed over the runs and divided by the run count at the end.
 // Keys are ordered by plain byte comparison, the order of the statistics
@@ -29,9 +31,15 @@ public:
     const TValues& RunValues() const { return runValues; }
     const TObjectValues& ObjectValues() const { return objectValues; }
 
+    // Per-run results beside the sums: the front ends open a run before its
+    // worker starts and close it after the worker has ended.
+    TSeriesResults& Series() { return series; }
+    const TSeriesResults& Series() const { return series; }
+
 private:
     TValues runValues;
     TObjectValues objectValues;
+    TSeriesResults series;
 };
 
 // The record being collected, or null. Producers (on the worker thread) read

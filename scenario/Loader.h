@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "core/Vector3D.h"
+#include "core/WarObject.h"
+#include "scenario/Ini.h"
+
+// Creates one scenario object of the class its characteristic set names,
+// at its position, and names it. Reads the airfields' keys from the object
+// section. Fails with TUnknownClassId for a set that is not registered or
+// names no creatable class, with Ini::TWrongType for a missing or mistyped
+// airfield key.
+TWarObject* CreateObject(const std::string& setName, const std::string& name, const Vector3D& position,
+                         Ini::TIniSection& section);

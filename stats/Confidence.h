@@ -1,0 +1,27 @@
+#pragma once
+
+#include <vector>
+
+// 95 % confidence intervals for the figures of a series of runs.
+struct TInterval {
+    double Low;
+    double High;
+};
+
+// Wilson score interval of a proportion: successes out of runs (runs > 0).
+TInterval WilsonInterval(int successes, int runs);
+
+// The two-sided 97.5 % quantile of Student's t with the given degrees of
+// freedom (at least 1).
+double StudentQuantile975(int degreesOfFreedom);
+
+struct TMeanEstimate {
+    double Mean = 0;
+    double StdDev = 0;  // sample standard deviation (n - 1)
+    int Count = 0;
+    bool HasInterval = false;  // needs two runs at least
+    TInterval Interval{0, 0};
+};
+
+// The mean of the values with its 95 % interval from their spread.
+TMeanEstimate EstimateMean(const std::vector<double>& values);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "stats/WarStatistics.h"
+
+// The statistics report: five header lines, then "label: value" for every
+// run value, then each object's name followed by its values indented with a
+// tab. Values have two decimals and a decimal point whatever the locale.
+
+// The report file's exact bytes: Windows-1251, every line ending in CR LF.
+// Labels are converted; object names are copied as war.ini spells them.
+std::string FormatReport(const TWarStatistics& statistics);
+
+// Creates or empties the file and writes the report. False, with nothing
+// written, when the file cannot be opened; write errors are not reported.
+bool WriteReport(const std::string& path, const TWarStatistics& statistics);
+
+// The same lines for a terminal: UTF-8, LF line ends, object names made
+// readable whatever their encoding.
+std::string FormatReportUtf8(const TWarStatistics& statistics);

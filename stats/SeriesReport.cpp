@@ -1,0 +1,102 @@
+#include "stats/SeriesReport.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+
+#include "core/Encoding.h"
+#include "stats/Confidence.h"
+
+namespace {
+
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+// The shortest text that reads back as the same float.
+std::string Number(float value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string Fixed(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    return buffer;
+}
+
+}  // namespace
+
+std::string FormatSeriesCsv(const TSeriesResults& series) {
+    // Columns in the byte order of object and label, as in the report, so
+    // that the table does not depend on which object reported first.
+    std::vector<std::size_t> order(series.Columns().size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return series.Columns()[a] < series.Columns()[b]; });
+
+    std::string csv = "run,start_state," + CsvField(kDestroyedTargetsLabel) + "," + CsvField(kBreakthroughLabel) +
+                      "," + CsvField(kDurationLabel) + ",error";
+    for (std::size_t column : order) {
+        const auto& [object, label] = series.Columns()[column];
+        csv += "," + CsvField(DisplayText(object) + "/" + label);
+    }
+    csv += "\r\n";
+    int number = 0;
+    for (const TRunResult& run : series.Runs()) {
+        csv += std::to_string(++number) + "," + std::to_string(run.StartState) + "," + Number(run.DestroyedTargets) +
+               "," + Number(run.Breakthrough) + "," + Number(run.Duration) + "," + (run.Failed ? "1" : "0");
+        for (std::size_t column : order) csv += "," + Number(series.Value(run, column));
+        csv += "\r\n";
+    }
+    return csv;
+}
+
+bool WriteSeriesCsv(const std::string& path, const TSeriesResults& series) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << FormatSeriesCsv(series);
+    return static_cast<bool>(out);
+}
+
+std::string FormatConfidenceSummary(const TSeriesResults& series) {
+    std::vector<double> destroyed, duration;
+    int breakthroughs = 0, failed = 0;
+    for (const TRunResult& run : series.Runs()) {
+        destroyed.push_back(run.DestroyedTargets);
+        duration.push_back(run.Duration);
+        breakthroughs += run.Breakthrough > 0.5f ? 1 : 0;
+        failed += run.Failed ? 1 : 0;
+    }
+    const int runs = static_cast<int>(series.Runs().size());
+    std::string text = "-- 95 % confidence intervals (not part of the statistics report) --\n";
+    text += "Runs: " + std::to_string(runs) + ", ended by an error: " + std::to_string(failed) + "\n";
+    if (runs == 0) return text;
+    const auto meanLine = [](const char* label, const std::vector<double>& values) {
+        const TMeanEstimate e = EstimateMean(values);
+        std::string line = std::string(label) + ": " + Fixed(e.Mean);
+        if (e.HasInterval)
+            line += " [" + Fixed(e.Interval.Low) + "; " + Fixed(e.Interval.High) + "] (Student t, s = " +
+                    Fixed(e.StdDev) + ")";
+        else
+            line += " (one run: no interval)";
+        return line + "\n";
+    };
+    text += meanLine(kDestroyedTargetsLabel, destroyed);
+    const TInterval wilson = WilsonInterval(breakthroughs, runs);
+    text += std::string(kBreakthroughLabel) + ": " + Fixed(double(breakthroughs) / runs);
+    if (runs > 1)
+        text += " [" + Fixed(wilson.Low) + "; " + Fixed(wilson.High) + "] (Wilson)\n";
+    else
+        text += " (one run: no interval)\n";
+    text += meanLine(kDurationLabel, duration);
+    return text;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "stats/SeriesResults.h"
+
+// The per-run table as CSV (RFC 4180: comma-separated, CRLF line ends,
+// fields with commas, quotes or line breaks quoted), in UTF-8 with a header
+// row: run, start_state, the three run values, error, then one column per
+// object and label named "object/label".
+std::string FormatSeriesCsv(const TSeriesResults& series);
+
+// Writes FormatSeriesCsv to a file; false when it cannot be opened.
+bool WriteSeriesCsv(const std::string& path, const TSeriesResults& series);
+
+// The 95 % intervals of the series in plain UTF-8 lines, for a terminal.
+// It is deliberately not in the statistics report's format.
+std::string FormatConfidenceSummary(const TSeriesResults& series);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The labels of the three values a run adds as a whole.
+inline constexpr const char* kDestroyedTargetsLabel = "МОЖ числа уничтоженных целей";
+inline constexpr const char* kBreakthroughLabel = "Вероятность прорыва";
+inline constexpr const char* kDurationLabel = "Продолжительность боя (мин)";
+inline constexpr const char* kRunCountLabel = "Количество испытаний";
+
+// What one run of a series produced on its own.
+struct TRunResult {
+    std::int32_t StartState = 0;  // the generator's state at the start of the run
+    bool Failed = false;          // the run ended by an error
+    float DestroyedTargets = 0;
+    float Breakthrough = 0;
+    float Duration = 0;
+    // One value per column of the series (object and label); 0 where the
+    // run reported nothing.
+    std::vector<float> Values;
+};
+
+// The per-run results of a series, kept beside the summed record. Object
+// values are stored densely by column so that a long series stays small.
+class TSeriesResults {
+public:
+    using TColumn = std::pair<std::string, std::string>;  // object name, label
+
+    void BeginRun(std::int32_t startState);
+    void EndRun(bool failed);
+    bool RunOpen() const { return Open; }
+
+    // Both do nothing while no run is open.
+    void AddRunValue(const std::string& label, float value);
+    void AddObjectValue(const std::string& objectName, const std::string& label, float value);
+
+    const std::vector<TColumn>& Columns() const { return ColumnNames; }
+    const std::vector<TRunResult>& Runs() const { return RunResults; }
+    // The value of a column in a run (0 when the run reported nothing there).
+    float Value(const TRunResult& run, std::size_t column) const;
+
+private:
+    std::size_t ColumnOf(const std::string& objectName, const std::string& label);
+
+    std::vector<TColumn> ColumnNames;
+    std::map<TColumn, std::size_t> ColumnIndex;
+    std::vector<TRunResult> RunResults;
+    bool Open = false;
+};

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Log.h"
+#include "ground/PlaceableObject.h"
+#include "scenario/Loader.h"
+#include "support/TestSupport.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::string TthSection(const std::string& section, const std::string& name, const std::string& classId) {
+    return "[" + section + "]\nsection_type = \"tth\"\nname = \"" + name + "\"\nclassid = \"" + classId + "\"\n";
+}
+
+// An object section; extra holds further "key = value" lines.
+std::string ObjectSection(const std::string& section, const std::string& name, const std::string& set,
+                          const std::string& extra = "") {
+    return "[" + section + "]\nsection_type = \"object\"\nname = \"" + name + "\"\ntth = \"" + set +
+           "\"\nX = 1000\nY = -2000\nZ = 30\n" + extra;
+}
+
+const std::string kSets = TthSection("t_zrk", "SAM", "ZRK") + TthSection("t_radar", "RADAR", "Radar") +
+                          TthSection("t_bomber_af", "BAF", "bomber airfield") +
+                          TthSection("t_def_af", "DAF", "defending airfield") +
+                          TthSection("t_plant", "PLANT", "protected object") +
+                          TthSection("t_accomp", "ACC", "accomp airfield") +
+                          "[t_bomber]\nsection_type = \"tth\"\nname = \"B\"\n";
+
+const std::string kBomberAirfieldKeys =
+    "fighters = 2\nfighter_type = \"F\"\naircrafts = 4.9\naircraft_type = \"B\"\n";
+const std::string kDefendingAirfieldKeys = "aircrafts = 3\naircraft_type = \"I\"\n";
+
+// Loads the text as war.ini on a fresh dispatcher; the failure's message,
+// or empty.
+std::string LoadError(const std::string& text) {
+    TempDir dir;
+    WriteFile("war.ini", text);
+    DispatcherScope dispatcher;
+    try {
+        dispatcher->LoadScenario("war.ini");
+    } catch (const TException& failure) {
+        return failure.GetMessage();
+    }
+    return "";
+}
+
+std::string Without(std::string text, const std::string& line) {
+    const std::size_t at = text.find(line);
+    if (at != std::string::npos) text.erase(at, line.size());
+    return text;
+}
+
+struct FailureCase {
+    const char* Name;
+    std::string Text;
+    std::string Message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.Name; }
+
+class LoaderFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(LoaderFailures, EndTheLoadWithTheirMessage) { EXPECT_EQ(LoadError(GetParam().Text), GetParam().Message); }
+
+const std::string kPlant = ObjectSection("o", "Plant 1", "PLANT");
+
+const FailureCase kFailureCases[] = {
+    {"SectionWithoutType", kSets + "[x]\nname = \"n\"\n", "Wrong type"},
+    {"NumericSectionType", kSets + "[x]\nsection_type = 1\n", "Wrong type"},
+    {"SetWithoutName", "[s]\nsection_type = \"tth\"\nclassid = \"Radar\"\n", "Wrong type"},
+    {"SetWithNumericName", "[s]\nsection_type = \"tth\"\nname = 5\n", "Wrong type"},
+    {"SetWithEmptyName", "[s]\nsection_type = \"tth\"\nname = \"\"\n", "No TTH name is specified"},
+    {"DuplicateSetName", kSets + TthSection("t_radar2", "RADAR", "Radar"), "Duplicate TTH name"},
+    {"ObjectWithoutSet", kSets + Without(kPlant, "tth = \"PLANT\"\n"), "No THH tag found"},
+    {"ObjectWithoutName", kSets + Without(kPlant, "name = \"Plant 1\"\n"), "No name tag found"},
+    {"ObjectWithoutSetAndName", kSets + "[o]\nsection_type = \"object\"\nX = 1\nY = 1\nZ = 1\n", "No THH tag found"},
+    {"ObjectWithoutZ", kSets + Without(kPlant, "Z = 30\n"), "Wrong type"},
+    {"ObjectWithTextX", kSets + Without(kPlant, "X = 1000\n") + "X = \"1000\"\n", "Wrong type"},
+    {"ObjectWithNumericName", kSets + Without(kPlant, "name = \"Plant 1\"\n") + "name = 7\n", "Wrong type"},
+    {"ObjectWithNumericSet", kSets + Without(kPlant, "tth = \"PLANT\"\n") + "tth = 7\n", "Wrong type"},
+    {"SetNotRegistered", kSets + ObjectSection("o", "X", "NOPE"), "Unknown class id"},
+    {"SetWithoutClassId", kSets + ObjectSection("o", "X", "B"), "Unknown class id"},
+    {"UnlistedClassId", kSets + TthSection("t_x", "ODD", "tank") + ObjectSection("o", "X", "ODD"), "Unknown class id"},
+    {"AccompAirfield", kSets + ObjectSection("o", "X", "ACC"), "Unknown class id"},
+    {"BomberAirfieldWithoutFighters",
+     kSets + ObjectSection("o", "A", "BAF", Without(kBomberAirfieldKeys, "fighters = 2\n")), "Wrong type"},
+    {"BomberAirfieldWithoutFighterType",
+     kSets + ObjectSection("o", "A", "BAF", Without(kBomberAirfieldKeys, "fighter_type = \"F\"\n")), "Wrong type"},
+    {"BomberAirfieldWithoutAircrafts",
+     kSets + ObjectSection("o", "A", "BAF", Without(kBomberAirfieldKeys, "aircrafts = 4.9\n")), "Wrong type"},
+    {"BomberAirfieldWithoutAircraftType",
+     kSets + ObjectSection("o", "A", "BAF", Without(kBomberAirfieldKeys, "aircraft_type = \"B\"\n")), "Wrong type"},
+    {"BomberAirfieldWithTextCount",
+     kSets + ObjectSection("o", "A", "BAF", Without(kBomberAirfieldKeys, "fighters = 2\n") + "fighters = \"2\"\n"),
+     "Wrong type"},
+    {"DefendingAirfieldWithoutAircrafts",
+     kSets + ObjectSection("o", "D", "DAF", Without(kDefendingAirfieldKeys, "aircrafts = 3\n")), "Wrong type"},
+    {"DefendingAirfieldWithoutAircraftType",
+     kSets + ObjectSection("o", "D", "DAF", Without(kDefendingAirfieldKeys, "aircraft_type = \"I\"\n")),
+     "Wrong type"},
+    {"CountNoIntegerHolds", kSets + ObjectSection("o", "D", "DAF", "aircrafts = 3000000000\naircraft_type = \"I\"\n"),
+     "Bad value of \"aircrafts\" in set \"D\": not a count of aircraft"},
+    {"SyntaxError", kSets + "[o] x = 1\n", "Syntax error"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Loader, LoaderFailures, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(Loader, MissingScenarioFileNamesIt) {
+    TempDir dir;
+    DispatcherScope dispatcher;
+    try {
+        dispatcher->LoadScenario("war.ini");
+        FAIL() << "loaded a missing file";
+    } catch (const TException& failure) {
+        EXPECT_EQ(failure.GetMessage(), "Cannot open file \"war.ini\"");
+    }
+}
+
+// The placeable objects in registry order, as "class name set x y z".
+std::vector<std::string> Placed() {
+    std::vector<std::string> out;
+    for (TWarObject* object : TWarObject::Objects) {
+        TPlaceableObject* placed = object->AsPlaceable();
+        // Aircraft are the airfields' own, not scenario objects.
+        if (!placed || object->GetName().empty()) continue;
+        const Vector3D& p = placed->position;
+        out.push_back(std::string(object->ClassName()) + " " + object->GetName() + " " + placed->GetTTH()->Name + " " +
+                      std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y)) + " " +
+                      std::to_string(static_cast<int>(p.z)));
+    }
+    return out;
+}
+
+TEST(Loader, CreatesEveryClassInSectionNameOrder) {
+    TempDir dir;
+    // Object sections sort before the sets they use; sets are built first.
+    WriteFile("war.ini", ObjectSection("a5", "Base", "BAF", kBomberAirfieldKeys) +
+                             ObjectSection("a4", "Field", "daf", kDefendingAirfieldKeys) +
+                             ObjectSection("a3", "Plant", "PLANT") + ObjectSection("a2", "Eye", "RADAR") +
+                             ObjectSection("a1", "S-1", "SAM") + "[zz]\nsection_type = \"other\"\nname = 5\n" +
+                             kSets + TthSection("t_daf_lower", "daf", "DEFENDING AIRFIELD"));
+    DispatcherScope dispatcher;
+    dispatcher->LoadScenario("war.ini");
+    EXPECT_EQ(Placed(), (std::vector<std::string>{
+                            "TZRK S-1 SAM 1000 -2000 30",
+                            "TRadar Eye RADAR 1000 -2000 30",
+                            "TProtectedObject Plant PLANT 1000 -2000 30",
+                            "TDefendingAirfield Field daf 1000 -2000 30",
+                            "TBomberAirfield Base BAF 1000 -2000 30",
+                        }));
+}
+
+TEST(Loader, CreateObjectReturnsTheNamedObject) {
+    DispatcherScope dispatcher;
+    MakeTTH("PLANT", "Protected Object", {{"protection", 5}});
+    Ini::TIniSection section;
+    TWarObject* object = CreateObject("PLANT", "Depot", Vector3D(1, 2, 3), section);
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(object->ClassName(), "TProtectedObject");
+    EXPECT_EQ(object->GetName(), "Depot");
+    EXPECT_EQ(object->AsPlaceable()->position, Vector3D(1, 2, 3));
+    EXPECT_THROW(CreateObject("NOPE", "X", Vector3D(), section), TUnknownClassId);
+}
+
+TEST(Loader, EmptyScenarioEndsAtTheFirstStep) {
+    TempDir dir;
+    WriteFile("war.ini", "");
+    DispatcherScope dispatcher;
+    dispatcher->LoadScenario("war.ini");
+    EXPECT_EQ(TWarObject::Objects.size(), 1u);
+    EXPECT_FALSE(dispatcher->Step());
+}
+
+// The run log's messages without their timestamps.
+std::vector<std::string> LogMessages(const std::string& path) {
+    std::vector<std::string> out;
+    const std::string text = ReadFile(path);
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.push_back(text.substr(start + 20, end - start - 20));
+    return out;
+}
+
+TEST(Loader, LogsEverySetNameLiterallyInSectionOrder) {
+    TempDir dir;
+    WriteFile("war.ini", TthSection("b", "second 100%s", "Radar") + TthSection("a", "\xcf\xe5\xf0\xe2\xfb\xe9", "") +
+                             "[c]\nsection_type = \"object\"\n");
+    OpenLog("run.log");
+    std::string error;
+    {
+        DispatcherScope dispatcher;
+        try {
+            dispatcher->LoadScenario("war.ini");
+        } catch (const TException& failure) {
+            error = failure.GetMessage();
+        }
+    }
+    CloseLog();
+    EXPECT_EQ(error, "No THH tag found");
+    EXPECT_EQ(LogMessages("run.log"), (std::vector<std::string>{"\xcf\xe5\xf0\xe2\xfb\xe9", "second 100%s"}));
+}
+
+TEST(Loader, ObjectsCreatedBeforeAFailureAreLeftToTheTeardown) {
+    TempDir dir;
+    WriteFile("war.ini", kSets + ObjectSection("o1", "Plant", "PLANT") + ObjectSection("o2", "Bad", "NOPE"));
+    DispatcherScope dispatcher;
+    EXPECT_THROW(dispatcher->LoadScenario("war.ini"), TUnknownClassId);
+    EXPECT_EQ(Placed(), (std::vector<std::string>{"TProtectedObject Plant PLANT 1000 -2000 30"}));
+    EXPECT_NE(TTH::Find("PLANT"), TTH::Empty);
+    dispatcher.Destroy();
+    EXPECT_TRUE(TWarObject::Objects.empty());
+    EXPECT_TRUE(TTH::Registry.empty());
+}
+
+}  // namespace

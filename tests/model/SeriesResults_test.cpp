@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "stats/Confidence.h"
+#include "stats/SeriesReport.h"
+#include "stats/WarStatistics.h"
+
+TEST(Confidence, WilsonIntervals) {
+    const TInterval oneOfFour = WilsonInterval(1, 4);
+    EXPECT_NEAR(oneOfFour.Low, 0.0456, 1e-4);
+    EXPECT_NEAR(oneOfFour.High, 0.6994, 1e-4);
+    const TInterval noneOfHundred = WilsonInterval(0, 100);
+    EXPECT_EQ(noneOfHundred.Low, 0.0);
+    EXPECT_NEAR(noneOfHundred.High, 0.0370, 1e-4);
+    const TInterval all = WilsonInterval(20, 20);
+    EXPECT_EQ(all.High, 1.0);
+    EXPECT_NEAR(all.Low, 0.8389, 1e-4);
+}
+
+TEST(Confidence, StudentQuantilesAcrossTheTableEdge) {
+    EXPECT_NEAR(StudentQuantile975(1), 12.7062, 1e-4);
+    EXPECT_NEAR(StudentQuantile975(9), 2.2622, 1e-4);
+    EXPECT_NEAR(StudentQuantile975(30), 2.0423, 1e-4);
+    EXPECT_NEAR(StudentQuantile975(40), 2.0211, 1e-4);
+    EXPECT_NEAR(StudentQuantile975(99), 1.9842, 1e-4);
+    EXPECT_NEAR(StudentQuantile975(100000), 1.95998, 1e-4);
+}
+
+TEST(Confidence, MeanIntervalFromTheSpread) {
+    const TMeanEstimate one = EstimateMean({3.0});
+    EXPECT_FALSE(one.HasInterval);
+    EXPECT_EQ(one.Mean, 3.0);
+    const TMeanEstimate e = EstimateMean({1, 2, 3, 4, 5});
+    EXPECT_EQ(e.Mean, 3.0);
+    EXPECT_NEAR(e.StdDev, std::sqrt(2.5), 1e-12);
+    EXPECT_NEAR(e.Interval.Low, 3 - 2.776445105 * std::sqrt(2.5) / std::sqrt(5.0), 1e-9);
+}
+
+// Three runs as the worker would report them; the per-run values must add
+// up to the summed record.
+TEST(SeriesResults, PerRunValuesSumToTheRecordAndGoToCsv) {
+    TWarStatistics record;
+    const float destroyed[] = {2, 0, 4};
+    for (int run = 0; run < 3; ++run) {
+        record.Series().BeginRun(100 + run);
+        record.AddForObject("SAM, \"north\"", "Получено ЦУ", 1.0f + run);
+        if (run != 1) record.AddForObject("ЗРК-2", "Выпущено ракет", 3.0f);
+        record.Add(kDestroyedTargetsLabel, destroyed[run]);
+        record.Add(kBreakthroughLabel, run == 2 ? 1.0f : 0.0f);
+        record.Add(kDurationLabel, 1.5f);
+        record.Series().EndRun(run == 1);
+    }
+    record.Finish(3);
+    const TSeriesResults& series = record.Series();
+    ASSERT_EQ(series.Runs().size(), 3u);
+    float sum = 0;
+    for (const TRunResult& run : series.Runs()) sum += series.Value(run, 0);
+    EXPECT_FLOAT_EQ(sum / 3, record.ObjectValues().at("SAM, \"north\"").at("Получено ЦУ"));
+
+    const std::string csv = FormatSeriesCsv(series);
+    const std::string expected =
+        "run,start_state,МОЖ числа уничтоженных целей,Вероятность прорыва,Продолжительность боя (мин),error,"
+        "\"SAM, \"\"north\"\"/Получено ЦУ\",ЗРК-2/Выпущено ракет\r\n"
+        "1,100,2,0,1.5,0,1,3\r\n"
+        "2,101,0,0,1.5,1,2,0\r\n"
+        "3,102,4,1,1.5,0,3,3\r\n";
+    EXPECT_EQ(csv, expected);
+
+    const std::string summary = FormatConfidenceSummary(series);
+    EXPECT_NE(summary.find("Runs: 3, ended by an error: 1"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Вероятность прорыва: 0.33 ["), std::string::npos) << summary;
+}
+
+TEST(SeriesResults, NothingIsKeptOutsideARun) {
+    TWarStatistics record;
+    record.AddForObject("SAM1", "Получено ЦУ", 1.0f);
+    record.Add(kBreakthroughLabel, 1.0f);
+    EXPECT_TRUE(record.Series().Runs().empty());
+    EXPECT_TRUE(record.Series().Columns().empty());
+    EXPECT_NE(FormatConfidenceSummary(record.Series()).find("Runs: 0,"), std::string::npos);
+}

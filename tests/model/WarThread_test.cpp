@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Log.h"
+#include "core/Warthread.h"
+#include "support/TestSupport.h"
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A radar alone: it looks every second for ever, so the run never ends by
+// itself.
+const char* const kRadarScenario =
+    "[r]\nsection_type = \"tth\"\nname = \"R\"\nclassid = \"Radar\"\nview_period = 1\n"
+    "[o]\nsection_type = \"object\"\nname = \"Eye\"\ntth = \"R\"\nX = 0\nY = 0\nZ = 0\n";
+
+class CountingTracer : public IEventTracer {
+public:
+    void EventExecuted(unsigned, const char*, TWarObject*) override { ++Count; }
+    std::atomic<int> Count{0};
+};
+
+class TimeScaleScope {
+public:
+    explicit TimeScaleScope(int value) : Saved(TimeScale.exchange(value)) {}
+    ~TimeScaleScope() { TimeScale = Saved; }
+
+private:
+    int Saved;
+};
+
+struct Finish {
+    std::atomic<int> Calls{0};
+    std::thread::id Thread;
+    static void Proc(void* data) {
+        auto* finish = static_cast<Finish*>(data);
+        finish->Thread = std::this_thread::get_id();
+        ++finish->Calls;
+    }
+};
+
+template <class Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = 10s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+bool ScenarioSchedulesEvents() {
+    DispatcherScope dispatcher;
+    dispatcher->LoadScenario("war.ini");
+    return dispatcher->QueuedEvents() > 0;
+}
+
+// The run log's messages without their timestamps.
+std::vector<std::string> LogMessages(const std::string& path) {
+    std::vector<std::string> out;
+    const std::string text = ReadFile(path);
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.push_back(text.substr(start + 20, end - start - 20));
+    return out;
+}
+
+struct EndCase {
+    const char* Name;
+    const char* Scenario;  // null: no war.ini at all
+    std::vector<std::string> Log;
+};
+
+class RunEnds : public ::testing::TestWithParam<EndCase> {};
+
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.Name; }
+
+// Clean or failed, a run tears its dispatcher down, records its values,
+// notifies once and writes what ended it to the run log.
+TEST_P(RunEnds, FinishesNotifiesAndLogs) {
+    TempDir dir;
+    if (GetParam().Scenario) WriteFile("war.ini", GetParam().Scenario);
+    TWarStatistics record;
+    Finish finish;
+    int terminations = 0;
+    OpenLog("run.log");
+    {
+        TWarThread thread(true, &finish, &Finish::Proc);
+        thread.OnTerminate = [&terminations] { ++terminations; };
+        thread.Resume();
+        thread.WaitFor();
+        EXPECT_TRUE(thread.Finished());
+        const std::string& last = GetParam().Log.back();
+        EXPECT_EQ(thread.GetError(), last == "End of modeling" ? "" : last);
+    }
+    CloseLog();
+    EXPECT_EQ(finish.Calls, 1);
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(LogMessages("run.log"), GetParam().Log);
+    EXPECT_EQ(record.RunValues().size(), 3u);
+    EXPECT_EQ(TWarDispatcher::Instance, nullptr);
+    EXPECT_TRUE(TWarObject::Objects.empty());
+    EXPECT_TRUE(TTH::Registry.empty());
+}
+
+const EndCase kEndCases[] = {
+    {"EmptyScenario", "", {"End of modeling"}},
+    {"SyntaxError", "[s] x = 1\n", {"Syntax error"}},
+    {"MissingScenario", nullptr, {"Cannot open file \"war.ini\""}},
+    {"FailureAfterSomeSets",
+     "[a]\nsection_type = \"tth\"\nname = \"P\"\nclassid = \"protected object\"\n"
+     "[b]\nsection_type = \"object\"\nname = \"Plant\"\ntth = \"P\"\nX = 0\nY = 0\nZ = 0\n"
+     "[c]\nsection_type = \"object\"\nname = \"Odd\"\ntth = \"none\"\nX = 0\nY = 0\nZ = 0\n",
+     {"P", "Unknown class id"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(WarThread, RunEnds, ::testing::ValuesIn(kEndCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(WarThread, SecondDispatcherIsRefusedAndTheFirstLeftAlone) {
+    TempDir dir;
+    WriteFile("war.ini", "");
+    DispatcherScope existing;
+    Finish finish;
+    TWarThread thread(true, &finish, &Finish::Proc);
+    thread.Resume();
+    thread.WaitFor();
+    EXPECT_EQ(thread.GetError(), "Dispatcher instance already exists");
+    EXPECT_EQ(finish.Calls, 1);
+    EXPECT_EQ(TWarDispatcher::Instance, existing.get());
+}
+
+TEST(WarThread, SynchronizeWithoutHookRunsInline) {
+    TWarThread thread(true, nullptr, nullptr);
+    std::thread::id ranOn;
+    thread.Synchronize([&ranOn] { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+std::atomic<int> Wakeups{0};
+void CountWakeup() { ++Wakeups; }
+
+// Installs this thread as the user-interface thread for one test.
+class UiThreadScope {
+public:
+    UiThreadScope() {
+        Wakeups = 0;
+        TUiCalls::Install(&CountWakeup);
+    }
+    ~UiThreadScope() { TUiCalls::Uninstall(); }
+};
+
+TEST(WarThread, WithHookTheFinishAndTheEndNotificationRunOnTheUserInterfaceThread) {
+    TempDir dir;
+    WriteFile("war.ini", "");
+    UiThreadScope ui;
+    Finish finish;
+    std::thread::id terminatedOn;
+    TWarThread thread(true, &finish, &Finish::Proc);
+    thread.OnTerminate = [&terminatedOn] { terminatedOn = std::this_thread::get_id(); };
+    thread.Resume();
+    thread.WaitFor();
+    EXPECT_EQ(finish.Calls, 1);
+    EXPECT_EQ(finish.Thread, std::this_thread::get_id());
+    EXPECT_EQ(terminatedOn, std::this_thread::get_id());
+    EXPECT_GE(Wakeups, 2);
+}
+
+TEST(WarThread, UninstallingTheHookRunsTheCallsStillQueued) {
+    TempDir dir;
+    WriteFile("war.ini", "");
+    Finish finish;
+    TWarThread thread(true, &finish, &Finish::Proc);
+    {
+        UiThreadScope ui;
+        thread.Resume();
+        // The worker now waits for its finish call to run on this thread.
+        ASSERT_TRUE(WaitUntil([] { return Wakeups > 0; }));
+    }
+    EXPECT_EQ(finish.Calls, 1);
+    EXPECT_EQ(finish.Thread, std::this_thread::get_id());
+    thread.WaitFor();
+    EXPECT_TRUE(thread.Finished());
+}
+
+// These need a scenario object that schedules events of its own (the
+// radar's looks); they are skipped while none does.
+class WarThreadEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile("war.ini", kRadarScenario);
+        if (!ScenarioSchedulesEvents()) GTEST_SKIP() << "no scenario object schedules events yet";
+    }
+    TempDir Dir;
+};
+
+TEST_F(WarThreadEvents, StopWhilePausedEndsAtOnceWithoutAnotherEvent) {
+    TimeScaleScope unpaced(0);
+    CountingTracer tracer;
+    int terminations = 0;
+    TWarThread thread(true, nullptr, nullptr);
+    thread.SetTracer(&tracer);
+    thread.OnTerminate = [&terminations] { ++terminations; };
+    thread.Resume();
+    ASSERT_TRUE(WaitUntil([&tracer] { return tracer.Count >= 5; }));
+    thread.SetPaused(true);
+    std::this_thread::sleep_for(100ms);
+    const int atPause = tracer.Count;
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(tracer.Count, atPause);
+
+    const auto stop = std::chrono::steady_clock::now();
+    thread.SetPaused(false);
+    // A user interface may be held up between its two calls.
+    std::this_thread::sleep_for(50ms);
+    thread.Terminate();
+    thread.WaitFor();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, 1s);
+    EXPECT_EQ(tracer.Count, atPause);
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(thread.GetError(), "");
+}
+
+TEST_F(WarThreadEvents, ClearingPauseResumesTheRun) {
+    TimeScaleScope unpaced(0);
+    CountingTracer tracer;
+    TWarThread thread(true, nullptr, nullptr);
+    thread.SetTracer(&tracer);
+    thread.SetPaused(true);
+    thread.Resume();
+    ASSERT_TRUE(WaitUntil([&tracer] { return tracer.Count >= 1; }));
+    std::this_thread::sleep_for(200ms);
+    const int atPause = tracer.Count;
+    EXPECT_EQ(atPause, 1);
+    // The pause wait looks once a second; the margin is for loaded machines.
+    thread.SetPaused(false);
+    EXPECT_TRUE(WaitUntil([&] { return tracer.Count > atPause; }, 3s));
+    thread.Terminate();
+    thread.WaitFor();
+}
+
+TEST_F(WarThreadEvents, StopCutsTheRealTimePauseShort) {
+    // One model second lasts a thousand seconds.
+    TimeScaleScope slow(1000000);
+    TWarThread thread(true, nullptr, nullptr);
+    thread.Resume();
+    std::this_thread::sleep_for(100ms);
+    const auto stop = std::chrono::steady_clock::now();
+    thread.Terminate();
+    thread.WaitFor();
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, 1s);
+}
+
+}  // namespace
