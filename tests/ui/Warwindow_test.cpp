@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
@@ -389,6 +390,63 @@ TEST_F(RunWindowTest, ARunThatNeverLoadedShowsItsErrorAndNoStatistics) {
     EXPECT_EQ(modals.Texts[0], "Dispatcher instance already exists");
     EXPECT_EQ(WarStatistics.load(), nullptr);
     EXPECT_TRUE(window.PlayButton->isEnabled());
+}
+
+// The program's own worker on a scenario file whose first event is due
+// after 20 model seconds: at the slowest speed the worker waits 44.7 s for
+// it, and a stop must not.
+TEST_F(RunWindowTest, StopCutsShortTheWaitOfTheProgramsWorker) {
+    testing_support::TempDir dir;
+    testing_support::WriteFile("war.ini",
+                               "[set_radar]\nsection_type = \"tth\"\nname = \"Radar\"\nclassid = \"Radar\"\n"
+                               "view_period = 20\nmaxR = 1000\n"
+                               "[set_plant]\nsection_type = \"tth\"\nname = \"Plant\"\n"
+                               "classid = \"protected object\"\n"
+                               "[obj_plant]\nsection_type = \"object\"\nname = \"Plant 1\"\ntth = \"Plant\"\n"
+                               "X = 5000\nY = 0\nZ = 0\n"
+                               "[obj_radar]\nsection_type = \"object\"\nname = \"Radar 1\"\ntth = \"Radar\"\n"
+                               "X = 0\nY = 0\nZ = 0\n");
+    window.MakeWorker = nullptr;
+    window.TimeTrack->setValue(0);
+    window.PlayButton->click();
+    ASSERT_TRUE(WaitUntil([&] {
+        window.UpdateButtonClick();
+        return window.ObjectsList->count() == 2;
+    }));
+    QThread::msleep(100);
+    QElapsedTimer stopping;
+    stopping.start();
+    window.StopButton->click();
+    EXPECT_LT(stopping.elapsed(), 1000);
+    EXPECT_FALSE(window.IsRunning());
+    EXPECT_TRUE(modals.Titles.empty());
+}
+
+// The demo scenario run by the program's own worker without pacing: the
+// field shows the battle, and its end brings the statistics, once.
+TEST_F(RunWindowTest, TheDemoScenarioRunsToItsStatistics) {
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(KELMORA_SOURCE_DIR "/scenarios/demo"));
+    window.MakeWorker = nullptr;
+    window.TimeTrack->setValue(40);
+    window.PlayButton->click();
+    bool drawn = false;
+    const bool ended = WaitUntil(
+        [&] {
+            window.RedrawTimerTimer();
+            const QImage& image = window.FieldImage();
+            for (int y = 0; y < image.height() && !drawn; y += 2)
+                for (int x = 0; x < image.width() && !drawn; x += 2) drawn = image.pixel(x, y) != qRgb(0, 0, 0);
+            return !window.IsRunning();
+        },
+        120000);
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(window.Worker()->GetError(), "");
+    ASSERT_EQ(modals.Classes, (std::vector<std::string>{"TStatWindow"}));
+    EXPECT_NE(window.TimeLabel->text(), "--:--.--");
+    EXPECT_EQ(WarStatistics.load(), nullptr);
 }
 
 struct FailedLoadCase {
