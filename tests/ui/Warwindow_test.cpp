@@ -151,6 +151,19 @@ TEST(MainWindowLayout, AboutBox) {
     EXPECT_EQ(modals.Titles[0], "О программе...");
 }
 
+// An error that escapes a handler is shown, and the program goes on.
+TEST(MainWindowLayout, AnErrorEscapingAHandlerIsShown) {
+    struct Failing : QObject {
+        bool event(QEvent*) override { throw TException("Wrong type"); }
+    } failing;
+    ModalWatcher modals;
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&failing, &event));
+    ASSERT_EQ(modals.Titles.size(), 1u);
+    EXPECT_EQ(modals.Titles[0], "Ошибка");
+    EXPECT_EQ(modals.Texts[0], "Wrong type");
+}
+
 TEST(MainWindowSpeed, TrackBarSetsTheTimeScale) {
     const std::vector<std::pair<int, int>> table = {{40, 0},  {39, 0},   {35, 2},  {30, 5},
                                                     {25, 15}, {20, 40}, {10, 302}, {0, 2235}};
