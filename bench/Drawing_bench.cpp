@@ -159,7 +159,8 @@ void DrawFrames(benchmark::State& state, TWarDrawing& drawing, const std::functi
 }
 
 // Zoom steps from the initial 0.001 px/m: 0 (the whole field), 2 (labels
-// shown, zones four times larger), 6 (zones far larger than the picture).
+// shown, zones four times larger), 6 (zones far larger than the picture),
+// 14 (the closest zoom, 16.384 px/m: zones a million pixels across).
 //
 // As the main window draws a frame: noted under the lock, painted after.
 void BM_FrameAsTheWindowDrawsIt(benchmark::State& state) {
@@ -174,7 +175,7 @@ void BM_FrameAsTheWindowDrawsIt(benchmark::State& state) {
         benchmark::DoNotOptimize(picture.Image().constBits());
     });
 }
-BENCHMARK(BM_FrameAsTheWindowDrawsIt)->Arg(0)->Arg(2)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameAsTheWindowDrawsIt)->Arg(0)->Arg(2)->Arg(6)->Arg(14)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // For comparison: painting straight into the picture while the lock is held.
 void BM_FramePaintedUnderTheLock(benchmark::State& state) {
