@@ -278,6 +278,8 @@ void TMainWindow::StopRun() {
 
 void TMainWindow::RunEnded() {
     running = false;
+    // A window that holds the mouse would keep it from the statistics.
+    EndDrag();
     const std::string error = worker ? worker->GetError() : std::string();
     if (!error.empty()) QMessageBox::critical(this, "Ошибка", QString::fromStdString(DisplayText(error)));
     if (WarStatistics.load() && statistics) {
@@ -368,8 +370,13 @@ void TMainWindow::WarFieldMouseMove(int x, int y) {
 
 void TMainWindow::WarFieldMouseUp(Qt::MouseButton button, int x, int y) {
     if (button != Qt::RightButton || !dragging) return;
-    dragging = false;
     PanTo(x, y);
+    EndDrag();
+}
+
+void TMainWindow::EndDrag() {
+    if (!dragging) return;
+    dragging = false;
     WarField->releaseMouse();
 }
 

@@ -113,6 +113,7 @@ private:
     void RunEnded();
     void StopRun();
     void PanTo(int x, int y);
+    void EndDrag();
     int SelectedEntry() const;
     void PaintRecordedFrame();
 

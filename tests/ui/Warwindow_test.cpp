@@ -343,6 +343,21 @@ TEST_F(RunWindowTest, ARunThatEndsShowsItsStatisticsOnce) {
     EXPECT_EQ(modals.Classes.size(), 2u);
 }
 
+TEST_F(RunWindowTest, ARunEndingDuringADragLeavesTheMouseFree) {
+    scene.endTime = 3000;
+    window.TimeTrack->setValue(33);
+    window.PlayButton->click();
+    SendMouse(window.WarField, QEvent::MouseButtonPress, Qt::RightButton, QPoint(100, 100));
+    ASSERT_EQ(QWidget::mouseGrabber(), window.WarField);
+    ASSERT_TRUE(WaitUntil([&] { return !window.IsRunning(); }));
+    EXPECT_EQ(modals.Classes, (std::vector<std::string>{"TStatWindow"}));
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    // The button released later pans no more.
+    const Vector3D centre = window.Drawing().Centre();
+    SendMouse(window.WarField, QEvent::MouseButtonRelease, Qt::RightButton, QPoint(300, 300));
+    EXPECT_EQ(window.Drawing().Centre(), centre);
+}
+
 TEST_F(RunWindowTest, PauseHoldsTheRunAndStopEndsItWithoutUnpausing) {
     window.TimeTrack->setValue(40);
     window.PlayButton->click();
