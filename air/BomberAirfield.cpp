@@ -45,14 +45,8 @@ TBomberAirfield::TBomberAirfield(const Vector3D& position_, TTH* tth_, const std
     RequireCount(tth_, "aircrafts", aircraftCount);
     RequireCount(tth_, "fighters", fighterCount);
     try {
-        for (int i = 0; i < aircraftCount; ++i) {
-            bombers.push_back(new TEnemyBomber(this, TTH::Find(aircraftType)));
-            bomberEntries.push_back(bombers.back());
-        }
-        for (int i = 0; i < fighterCount; ++i) {
-            fighters.push_back(new TAccompFighter(this, TTH::Find(fighterType)));
-            fighterEntries.push_back(fighters.back());
-        }
+        for (int i = 0; i < aircraftCount; ++i) bombers.push_back(new TEnemyBomber(this, TTH::Find(aircraftType)));
+        for (int i = 0; i < fighterCount; ++i) fighters.push_back(new TAccompFighter(this, TTH::Find(fighterType)));
     } catch (...) {
         // A bad aircraft set fails the load; the aircraft made so far would
         // otherwise outlive their airfield.
@@ -144,18 +138,14 @@ void TBomberAirfield::SendBomber(TEnemyBomber* bomber) {
 
 void TBomberAirfield::ObjectDeleted(TWarObject* deleted) {
     for (std::size_t i = 0; i < bombers.size(); ++i) {
-        if (bomberEntries[i] == deleted) {
+        if (bombers[i] == deleted) {
             bombers.erase(bombers.begin() + static_cast<std::ptrdiff_t>(i));
-            bomberEntries.erase(bomberEntries.begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
-        if (bombers[i]->target && bombers[i]->targetEntry == deleted) SendBomber(bombers[i]);
+        if (bombers[i]->target == deleted) SendBomber(bombers[i]);
     }
-    auto fighter = std::find(fighterEntries.begin(), fighterEntries.end(), deleted);
-    if (fighter != fighterEntries.end()) {
-        fighters.erase(fighters.begin() + (fighter - fighterEntries.begin()));
-        fighterEntries.erase(fighter);
-    }
+    auto fighter = std::find(fighters.begin(), fighters.end(), deleted);
+    if (fighter != fighters.end()) fighters.erase(fighter);
 }
 
 std::unique_ptr<TInfoRows> TBomberAirfield::GetInfo() const {

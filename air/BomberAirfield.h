@@ -43,10 +43,4 @@ public:
 private:
     void ScheduleNextBomber();
     void DeleteFleet();
-
-    // The registry entries of bombers and fighters, index-aligned with the
-    // lists: ObjectDeleted compares with them, as a dying aircraft's own
-    // pointer may no longer be converted to its TWarObject base.
-    std::vector<const TWarObject*> bomberEntries;
-    std::vector<const TWarObject*> fighterEntries;
 };

@@ -49,7 +49,7 @@ TEnemyBomber::~TEnemyBomber() = default;
 
 void TEnemyBomber::SetTarget(TGroundObject* target_, const Vector3D& aimPoint_) {
     if (onMission) route.clear();
-    SetTargetObject(target_);
+    target = target_;
     aimPoint = aimPoint_;
     if (onMission) {
         if (eventId != 0) TWarDispatcher::Instance->RemoveEvent(eventId);
@@ -92,22 +92,15 @@ void TEnemyBomber::Launch() {
     ScheduleAtArrival("end_going_aside", OnEndGoingAside);
 }
 
-void TEnemyBomber::SetTargetObject(TGroundObject* object) {
-    target = object;
-    targetEntry = object;
-}
-
 void TEnemyBomber::SetEscort(std::unique_ptr<std::vector<TAccompFighter*>> group) {
     escorts = std::move(group);
-    escortEntries.clear();
     if (!escorts) return;
-    escortEntries.assign(escorts->begin(), escorts->end());
     const std::vector<TAccompFighter*> fighters = *escorts;
     for (TAccompFighter* fighter : fighters) fighter->Accompany(this);
 }
 
 void TEnemyBomber::ReturnHome() {
-    SetTargetObject(nullptr);
+    target = nullptr;
     if (eventId != 0) TWarDispatcher::Instance->RemoveEvent(eventId);
     eventId = 0;
     FlyTo(home->position);
@@ -118,7 +111,6 @@ void TEnemyBomber::ReturnHome() {
         // Taken out first: nothing an escort does on its way home can then
         // change the group being walked.
         const std::unique_ptr<std::vector<TAccompFighter*>> group = std::move(escorts);
-        escortEntries.clear();
         for (TAccompFighter* fighter : *group) fighter->ReturnHome();
     }
 }
@@ -161,14 +153,12 @@ void TEnemyBomber::ReleaseBombs() {
     // Destroyed objects leave the registry (and may take their missiles or
     // aircraft with them), so the ground objects are noted first and each
     // is checked to be still there before it is touched.
-    // The registry entry is kept with each: a deleted object's own pointer
-    // must not even be converted any more.
-    std::vector<std::pair<TWarObject*, TGroundObject*>> grounds;
+    std::vector<TGroundObject*> grounds;
     for (TWarObject* object : Objects)
-        if (auto* ground = dynamic_cast<TGroundObject*>(object)) grounds.emplace_back(object, ground);
+        if (auto* ground = dynamic_cast<TGroundObject*>(object)) grounds.push_back(ground);
 
-    for (const auto& [entry, ground] : grounds) {
-        if (!IsRegistered(entry)) continue;
+    for (TGroundObject* ground : grounds) {
+        if (!IsRegistered(ground)) continue;
         const float d = static_cast<float>(Length(impact - ground->position));
         // (d, d, d), not (d, 0, 0): the reach is measured so.
         const float r = static_cast<float>(Length(miss + Vector3D(d, d, d)));
@@ -181,7 +171,7 @@ void TEnemyBomber::ReleaseBombs() {
         if (r < R + bombR && ground->Hit(static_cast<float>(bombDamage * std::exp(-(R - r) * bombRalpha))))
             home->groundTargetsDestroyed += 1;
     }
-    SetTargetObject(nullptr);
+    target = nullptr;
 }
 
 void TEnemyBomber::OnBackHome(TWarObject* object, int) {
@@ -234,10 +224,8 @@ void TEnemyBomber::DrawSelected(IDrawing* drawing) {
 
 void TEnemyBomber::ObjectDeleted(TWarObject* deleted) {
     if (!escorts) return;
-    auto it = std::find(escortEntries.begin(), escortEntries.end(), deleted);
-    if (it == escortEntries.end()) return;
-    escorts->erase(escorts->begin() + (it - escortEntries.begin()));
-    escortEntries.erase(it);
+    auto it = std::find(escorts->begin(), escorts->end(), deleted);
+    if (it != escorts->end()) escorts->erase(it);
 }
 
 void TEnemyBomber::ScheduleAtArrival(const char* name, void (*callback)(TWarObject*, int)) {

@@ -55,16 +55,6 @@ public:
     int goingAside = 0;
 
 private:
-    // The airfield reads targetEntry when a ground object is destroyed.
-    friend class TBomberAirfield;
-
-    // A dying object's derived pointer may not even be converted to its
-    // TWarObject base any more, so ObjectDeleted compares with these
-    // registry entries, taken while the objects were alive.
-    void SetTargetObject(TGroundObject* object);
-    const TWarObject* targetEntry = nullptr;
-    std::vector<const TWarObject*> escortEntries;
-
     void Launch();
     void ReleaseBombs();
     void PlaceEscorts();

@@ -151,7 +151,7 @@ void TRadar::AcquireTargets() {
         auto* moving = dynamic_cast<TMovingObject*>(object);
         if (!moving || !IsVisible(moving->position) || FindTrack(moving)) continue;
         if (static_cast<long long>(tracks.size()) >= channel_count) break;
-        tracks.push_back({moving, 1, IsHostile(*moving), 0, object});
+        tracks.push_back({moving, 1, IsHostile(*moving), 0});
         moving->OnDetected(this);
     }
 }
@@ -196,7 +196,7 @@ void TRadar::SetBackTrack(TMovingObject* aircraft) {
 }
 
 void TRadar::ObjectDeleted(TWarObject* deleted) {
-    std::erase_if(tracks, [deleted](const TRadarInfo& track) { return track.object == deleted; });
+    std::erase_if(tracks, [deleted](const TRadarInfo& track) { return track.target == deleted; });
 }
 
 void TRadar::Draw(IDrawing* drawing) {

@@ -15,10 +15,6 @@ public:
         int count;
         int hostile;
         int designated;
-        // The target as a registry entry, taken while it lives: a dying
-        // object can no longer be converted to its virtual base, so
-        // ObjectDeleted compares this instead.
-        TWarObject* object = nullptr;
     };
 
     TRadar(const Vector3D& position, TTH* tth);

@@ -143,7 +143,7 @@ bool TZRK::Launch(TRadar* radar, TMovingObject* target, const Vector3D& targetPo
     const Vector3D aimPoint = meetingPoint + NoiseVector(sigmaNav);
 
     auto* rocket = new TRocket(aimPoint, position, rocketV, 2 * T, TTH::Empty);
-    *channel = TChannel{1, aimPoint, target, radar, rocket, target, radar, rocket};
+    *channel = TChannel{1, aimPoint, target, radar, rocket};
     const int index = static_cast<int>(channel - channels.begin());
     TWarDispatcher::Instance->AddEvent(static_cast<int>(T), OnMissileArrival, this, index, "zrk_fire");
 
@@ -179,7 +179,6 @@ void TZRK::MissileArrived(int channelIndex) {
     // The missile may already have destroyed itself (a flight under 1 ms).
     if (TRocket* rocket = channel.rocket) {
         channel.rocket = nullptr;
-        channel.rocketObject = nullptr;
         delete rocket;
     }
     Burst(channel.aimPoint);
@@ -289,18 +288,9 @@ void TZRK::ObserveTargets(const TTargetList& targets, const TCoordList& position
 
 void TZRK::ObjectDeleted(TWarObject* deleted) {
     for (TChannel& channel : channels) {
-        if (channel.targetObject == deleted) {
-            channel.target = nullptr;
-            channel.targetObject = nullptr;
-        }
-        if (channel.radarObject == deleted) {
-            channel.radar = nullptr;
-            channel.radarObject = nullptr;
-        }
-        if (channel.rocketObject == deleted) {
-            channel.rocket = nullptr;
-            channel.rocketObject = nullptr;
-        }
+        if (channel.target == deleted) channel.target = nullptr;
+        if (channel.radar == deleted) channel.radar = nullptr;
+        if (channel.rocket == deleted) channel.rocket = nullptr;
     }
 }
 

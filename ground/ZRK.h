@@ -16,12 +16,6 @@ public:
         TMovingObject* target = nullptr;
         TRadar* radar = nullptr;
         TRocket* rocket = nullptr;
-        // The three objects above as registry entries, taken while they
-        // live: a dying object can no longer be converted to its virtual
-        // base, so ObjectDeleted compares these instead.
-        TWarObject* targetObject = nullptr;
-        TWarObject* radarObject = nullptr;
-        TWarObject* rocketObject = nullptr;
     };
 
     TZRK(const Vector3D& position, TTH* tth);

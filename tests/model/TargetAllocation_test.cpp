@@ -123,7 +123,7 @@ protected:
     // (1000, 0, 0) when there is one.
     TRadar::TRadarInfo* Track(float damage) {
         auto* target = new TestTarget(Vector3D(0, 0, 10), kEast, targetSet, damage);
-        infos.push_back(std::make_unique<TRadar::TRadarInfo>(TRadar::TRadarInfo{target, 20, 1, 0, target}));
+        infos.push_back(std::make_unique<TRadar::TRadarInfo>(TRadar::TRadarInfo{target, 20, 1, 0}));
         return infos.back().get();
     }
     std::vector<std::string> LogLines() {
