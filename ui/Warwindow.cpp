@@ -21,6 +21,7 @@
 
 #include "core/Encoding.h"
 #include "ui/Aboutwnd.h"
+#include "ui/CanvasRecorder.h"
 #include "ui/PaintBox.h"
 #include "ui/QImageCanvas.h"
 #include "ui/RowsView.h"
@@ -74,9 +75,10 @@ int TimeScaleForTrack(int position, int maximum) {
 
 TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle("Моделирование отражения налета. Kelmora");
-    auto ownedCanvas = std::make_unique<TQImageCanvas>();
-    canvas = ownedCanvas.get();
-    drawing = std::make_unique<TWarDrawing>(std::move(ownedCanvas));
+    auto notes = std::make_unique<TCanvasRecorder>();
+    recorder = notes.get();
+    drawing = std::make_unique<TWarDrawing>(std::move(notes));
+    picture = std::make_unique<TQImageCanvas>();
 
     CreateToolBar();
     WarField = new TPaintBox;
@@ -213,7 +215,9 @@ std::unique_ptr<TWarThread> TMainWindow::CreateWorker() {
     return std::make_unique<TWarThread>(true, nullptr, nullptr);
 }
 
-const QImage& TMainWindow::FieldImage() { return canvas->Image(); }
+const QImage& TMainWindow::FieldImage() { return picture->Image(); }
+
+void TMainWindow::PaintRecordedFrame() { recorder->Replay(*picture); }
 
 void TMainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -274,6 +278,8 @@ void TMainWindow::StopRun() {
 
 void TMainWindow::RunEnded() {
     running = false;
+    // A window that holds the mouse would keep it from the statistics.
+    EndDrag();
     const std::string error = worker ? worker->GetError() : std::string();
     if (!error.empty()) QMessageBox::critical(this, "Ошибка", QString::fromStdString(DisplayText(error)));
     if (WarStatistics.load() && statistics) {
@@ -321,6 +327,7 @@ void TMainWindow::RedrawTimerTimer() {
             haveTime = true;
         }
     }
+    PaintRecordedFrame();
     if (haveTime) TimeLabel->setText(FormatModelTime(time));
     WarField->update();
 }
@@ -332,11 +339,12 @@ void TMainWindow::WarFieldPaint(QPainter& painter) {
     }
     // A frame is drawn here only when the field changed size since the last
     // tick; otherwise the tick's picture is copied as it is.
-    if (canvas->Width() != WarField->width() || canvas->Height() != WarField->height()) {
+    if (picture->Width() != WarField->width() || picture->Height() != WarField->height()) {
         drawing->Resize(WarField->width(), WarField->height());
         drawing->DrawField();
+        PaintRecordedFrame();
     }
-    painter.drawImage(0, 0, canvas->Image());
+    painter.drawImage(0, 0, picture->Image());
 }
 
 void TMainWindow::WarFieldMouseDown(Qt::MouseButton button, int x, int y) {
@@ -362,8 +370,13 @@ void TMainWindow::WarFieldMouseMove(int x, int y) {
 
 void TMainWindow::WarFieldMouseUp(Qt::MouseButton button, int x, int y) {
     if (button != Qt::RightButton || !dragging) return;
-    dragging = false;
     PanTo(x, y);
+    EndDrag();
+}
+
+void TMainWindow::EndDrag() {
+    if (!dragging) return;
+    dragging = false;
     WarField->releaseMouse();
 }
 

@@ -16,6 +16,7 @@ class QSlider;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TCanvasRecorder;
 class TPaintBox;
 class TQImageCanvas;
 class TRowsView;
@@ -112,10 +113,15 @@ private:
     void RunEnded();
     void StopRun();
     void PanTo(int x, int y);
+    void EndDrag();
     int SelectedEntry() const;
+    void PaintRecordedFrame();
 
-    TQImageCanvas* canvas;
+    // The drawing notes the frame while the model lock is held; the picture
+    // is painted from the notes after the lock is released.
+    TCanvasRecorder* recorder;
     std::unique_ptr<TWarDrawing> drawing;
+    std::unique_ptr<TQImageCanvas> picture;
     // Declared before the worker, which uses them, so that they outlive it.
     TRunWatch runWatch;
     std::unique_ptr<TWarStatistics> statistics;

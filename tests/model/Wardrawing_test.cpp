@@ -7,6 +7,7 @@
 #include "core/Dispatcher.h"
 #include "ground/GroundObject.h"
 #include "support/TestSupport.h"
+#include "ui/CanvasRecorder.h"
 #include "ui/Wardrawing.h"
 
 using testing_support::DispatcherScope;
@@ -189,6 +190,8 @@ struct BarCase {
     int fillRight;
 };
 
+void PrintTo(const BarCase& c, std::ostream* out) { *out << c.protection * 10 << "%"; }
+
 class ProtectionBarTest : public WarDrawingTest, public ::testing::WithParamInterface<BarCase> {};
 
 TEST_P(ProtectionBarTest, FrameThenAFillShowingTheShareOfProtectionLeft) {
@@ -291,6 +294,50 @@ TEST_F(WarDrawingTest, FieldAndSelectionGoThroughTheRunningDispatcher) {
     EXPECT_EQ(canvas->Named("LineTo").size(), 7u * 2 + 4);
     drawing->SelectAtPixel(10, 10);
     EXPECT_EQ(scope->GetSelected(), nullptr);
+}
+
+bool operator==(const CanvasOp& a, const CanvasOp& b) {
+    return a.Op == b.Op && a.Args == b.Args && a.Pen == b.Pen && a.Brush == b.Brush && a.Font == b.Font &&
+           a.BrushSolid == b.BrushSolid && a.Text == b.Text;
+}
+
+void DrawEverything(TWarDrawing& drawing, TProtectedObject& object) {
+    drawing.Resize(300, 200);
+    drawing.DrawField();
+    drawing.DrawSector(Colors::Grey, Vector3D(0, 0, 0), 1000, 9000, 1.0f, 2.0f, true);
+    drawing.DrawSector(Colors::Grey, Vector3D(0, 0, 0), 1000, 9000, 1.0f, 2.0f, false);
+    drawing.DrawClassName(&object);
+    drawing.DrawPoint(Colors::Aqua, Vector3D(500, 500, 0));
+}
+
+// The window notes a frame under the model lock and paints it afterwards:
+// the painting must be the same as drawing straight onto the canvas.
+TEST_F(WarDrawingTest, ReplayedNotesPaintWhatDirectDrawingPaints) {
+    DispatcherScope scope;
+    TProtectedObject object(Vector3D(1000, 2000, 0), MakeTTH("Объект", "6", {{"screenSize", 3000}}));
+    object.label = "Склад";
+    object.protection = 0.4f;
+    scope->SelectAt(object.position);
+    for (int i = 0; i < 4; ++i) drawing->ZoomIn();
+    DrawEverything(*drawing, object);
+
+    auto notes = std::make_unique<TCanvasRecorder>();
+    TCanvasRecorder* recorder = notes.get();
+    TWarDrawing noting(std::move(notes));
+    for (int i = 0; i < 4; ++i) noting.ZoomIn();
+    DrawEverything(noting, object);
+    RecordingCanvas replayed;
+    recorder->Replay(replayed);
+    EXPECT_EQ(replayed.Width(), 300);
+    EXPECT_EQ(replayed.Height(), 200);
+    ASSERT_GT(canvas->Ops.size(), 20u);
+    ASSERT_EQ(replayed.Ops.size(), canvas->Ops.size());
+    for (std::size_t i = 0; i < replayed.Ops.size(); ++i)
+        EXPECT_TRUE(replayed.Ops[i] == canvas->Ops[i]) << "operation " << i << " " << canvas->Ops[i].Op;
+
+    // A new frame starts from nothing.
+    noting.Resize(300, 200);
+    EXPECT_EQ(recorder->Notes(), 0u);
 }
 
 TEST_F(WarDrawingTest, FarAwayPointsStayWithinIntegerRange) {

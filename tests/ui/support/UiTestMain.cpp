@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "ui/Application.h"
 
 #include "ui/Warwindow.h"
 
-// Every UI test runs inside one application object, with the worker's calls
-// routed into its event loop as in the program.
+// Every UI test runs inside the program's application object, with the
+// worker's calls routed into its event loop as in the program.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication application(argc, argv);
+    TApplication application(argc, argv);
     InstallUiCallsHook();
     const int result = RUN_ALL_TESTS();
     TUiCalls::Uninstall();
