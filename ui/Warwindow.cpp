@@ -20,6 +20,7 @@
 #include <cstdio>
 
 #include "core/Encoding.h"
+#include "core/Random.h"
 #include "ui/Aboutwnd.h"
 #include "ui/CanvasRecorder.h"
 #include "ui/PaintBox.h"
@@ -248,6 +249,7 @@ void TMainWindow::PlayButtonClick() {
     worker->SetTracer(&runWatch);
     TimeTrackChange();
     running = true;
+    statistics->Series().BeginRun(GetRandomState());
     worker->Resume();
     UpdateControls();
 }
@@ -283,6 +285,7 @@ void TMainWindow::RunEnded() {
     const std::string error = worker ? worker->GetError() : std::string();
     if (!error.empty()) QMessageBox::critical(this, "Ошибка", QString::fromStdString(DisplayText(error)));
     if (WarStatistics.load() && statistics) {
+        statistics->Series().EndRun(!error.empty());
         // A run whose scenario never loaded has nothing to show.
         if (error.empty() || runWatch.Loaded()) {
             statistics->Finish(1);

@@ -456,7 +456,8 @@ TEST_F(RunWindowTest, TheDemoScenarioRunsToItsStatistics) {
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(KELMORA_SOURCE_DIR "/scenarios/demo"));
     window.MakeWorker = nullptr;
-    window.TimeTrack->setValue(40);
+    // One millisecond per model second: fast, yet slow enough to be drawn.
+    window.TimeTrack->setValue(38);
     window.PlayButton->click();
     bool drawn = false;
     const bool ended = WaitUntil(
@@ -473,6 +474,8 @@ TEST_F(RunWindowTest, TheDemoScenarioRunsToItsStatistics) {
     EXPECT_TRUE(drawn);
     EXPECT_EQ(window.Worker()->GetError(), "");
     ASSERT_EQ(modals.Classes, (std::vector<std::string>{"TStatWindow"}));
+    // The statistics show the single run among the per-run results too.
+    EXPECT_EQ(modals.RecordedRuns, (std::vector<int>{1}));
     EXPECT_NE(window.TimeLabel->text(), "--:--.--");
     EXPECT_EQ(WarStatistics.load(), nullptr);
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/Dispatcher.h"
+#include "stats/WarStatistics.h"
 #include "support/TestSupport.h"
 
 namespace ui_testing {
@@ -135,6 +136,8 @@ void ModalWatcher::Check() {
     if (!dialog) return;
     Titles.push_back(dialog->windowTitle());
     Classes.push_back(dialog->metaObject()->className());
+    TWarStatistics* record = WarStatistics.load();
+    RecordedRuns.push_back(record ? static_cast<int>(record->Series().Runs().size()) : -1);
     if (auto* box = qobject_cast<QMessageBox*>(dialog))
         Texts.push_back(box->text());
     else
