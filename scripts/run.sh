@@ -8,4 +8,4 @@ bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELMORA_BUILD_BENCH=OFF > /dev/null
 cmake --build "$build" -j "$(nproc)" --target kelmora
 cd "$root/scenarios/demo"
-exec "$build/ui/kelmora" "$@"
+exec "$build/ui/kelmora"

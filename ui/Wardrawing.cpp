@@ -1,1 +1,202 @@
-// Placeholder until the field drawing lands.
+#include "ui/Wardrawing.h"
+
+#include <cmath>
+
+#include "core/Angle.h"
+#include "core/Dispatcher.h"
+#include "core/Encoding.h"
+#include "ground/GroundObject.h"
+
+namespace {
+// Far beyond any screen, yet the difference of two such values fits an int.
+constexpr double kPixelLimit = 1 << 29;
+
+constexpr double kBarHeight = 6.0;
+constexpr double kBarOffset = 1.2;
+constexpr double kTargetMarkSize = 1.2;
+constexpr double kFullRingTolerance = 0.0001;
+
+TColor BarFillColor(double fraction) {
+    if (fraction > 0.66) return Colors::Lime;
+    if (fraction >= 0.33) return Colors::Yellow;
+    return Colors::Red;
+}
+}  // namespace
+
+int ToPixel(double coordinate) {
+    if (std::isnan(coordinate)) return 0;
+    if (coordinate > kPixelLimit) return static_cast<int>(kPixelLimit);
+    if (coordinate < -kPixelLimit) return static_cast<int>(-kPixelLimit);
+    return static_cast<int>(coordinate);
+}
+
+TWarDrawing::TWarDrawing(std::unique_ptr<ICanvas> canvas) : Canvas(std::move(canvas)) {}
+
+void TWarDrawing::Resize(int width_, int height_) {
+    width = width_;
+    height = height_;
+    UpdateShift();
+    Canvas->Resize(width, height);
+}
+
+void TWarDrawing::UpdateShift() {
+    shift = Vector3D(static_cast<float>(width / 2), static_cast<float>(height / 2), 0.0f) / static_cast<float>(scale) -
+            centre;
+}
+
+void TWarDrawing::ZoomIn() {
+    if (scale < kZoomLimit) scale *= 2;
+}
+
+void TWarDrawing::ZoomOut() {
+    if (scale > kMinScale)
+        scale /= 2;
+    else
+        scale = kMinScale;
+}
+
+void TWarDrawing::Pan(int dx, int dy) {
+    centre += Vector3D(static_cast<float>(-dx / scale), static_cast<float>(-dy / scale), 0.0f);
+}
+
+void TWarDrawing::DrawField() {
+    TDispatcherAccess dispatcher;
+    if (dispatcher) dispatcher->DrawObjects(this);
+}
+
+void TWarDrawing::SelectAtPixel(int x, int y) {
+    TDispatcherAccess dispatcher;
+    if (dispatcher) dispatcher->SelectAt(WorldAt(x, y));
+}
+
+int TWarDrawing::PixelX(float x) const { return ToPixel((x + shift.x) * scale); }
+
+int TWarDrawing::PixelY(float y) const { return ToPixel((y + shift.y) * scale); }
+
+Vector3D TWarDrawing::WorldAt(int x, int y) const {
+    return Vector3D(static_cast<float>(x / scale - shift.x), static_cast<float>(y / scale - shift.y), 0.0f);
+}
+
+void TWarDrawing::DrawLine(TColor color, const Vector3D& from, const Vector3D& to) {
+    Canvas->SetPenColor(color);
+    Canvas->MoveTo(PixelX(from.x), PixelY(from.y));
+    Canvas->LineTo(PixelX(to.x), PixelY(to.y));
+}
+
+void TWarDrawing::DrawProtectionBar(TPlaceableObject* object, TColor frameColor) {
+    const auto* ground = dynamic_cast<const TGroundObject*>(object);
+    if (!ground) return;
+    const float s = object->ScreenSize();
+    const Vector3D& p = object->position;
+    int left = ToPixel((p.x - s + shift.x) * scale);
+    int right = ToPixel((p.x + s + shift.x) * scale + 1);
+    int top = ToPixel((p.y + kBarOffset * s + shift.y) * scale);
+    int bottom = ToPixel((p.y + kBarOffset * s + shift.y + kBarHeight) * scale);
+    Canvas->SetBrushColor(frameColor);
+    Canvas->SetPenColor(frameColor);
+    Canvas->FrameRect(left, top, right, bottom);
+
+    left += 1;
+    top += 1;
+    bottom -= 1;
+    // A set without protection would divide by zero: its bar shows empty.
+    const double fraction =
+        ground->initialProtection > 0 ? static_cast<double>(ground->protection) / ground->initialProtection : 0.0;
+    right = ToPixel((static_cast<double>(right) - left) * fraction + left);
+    Canvas->SetBrushColor(BarFillColor(fraction));
+    Canvas->FillRect(left, top, right, bottom);
+}
+
+void TWarDrawing::DrawSquareOfSize(const Vector3D& p, float s, TColor color) {
+    const Vector3D corners[] = {{p.x - s, p.y - s, p.z}, {p.x + s, p.y - s, p.z}, {p.x + s, p.y + s, p.z},
+                                {p.x - s, p.y + s, p.z}};
+    for (int i = 0; i < 4; ++i) DrawLine(color, corners[i], corners[(i + 1) % 4]);
+}
+
+void TWarDrawing::DrawSquare(TPlaceableObject* object, TColor color) {
+    DrawSquareOfSize(object->position, object->ScreenSize(), color);
+}
+
+void TWarDrawing::DrawTargetMark(TPlaceableObject* object, TColor color) {
+    const float s = object->ScreenSize();
+    const Vector3D& p = object->position;
+    DrawSquareOfSize(p, s, color);
+    const auto d = static_cast<float>(kTargetMarkSize * s);
+    const Vector3D tips[] = {{p.x, p.y - d, p.z}, {p.x + d, p.y, p.z}, {p.x, p.y + d, p.z}, {p.x - d, p.y, p.z}};
+    for (int i = 0; i < 4; ++i) DrawLine(color, tips[i], tips[(i + 1) % 4]);
+}
+
+void TWarDrawing::DrawClassName(TPlaceableObject* object) {
+    const float s = object->ScreenSize();
+    const Vector3D& p = object->position;
+    Canvas->SetFontColor(Colors::Lime);
+    Canvas->TextOut(PixelX(p.x + s), PixelY(p.y + s), object->ClassName());
+}
+
+void TWarDrawing::DrawLabel(TPlaceableObject* object) {
+    if (scale < kLabelScale) return;
+    const float s = object->ScreenSize();
+    const Vector3D& p = object->position;
+    Canvas->SetFontColor(Colors::White);
+    Canvas->SetBrushSolid(false);
+    const int left = ToPixel((p.x - s + shift.x) * scale);
+    const int top = ToPixel((p.y + s + shift.y) * scale);
+    const int right = ToPixel((p.x + s + shift.x) * scale);
+    const int bottom = ToPixel((p.y + 2 * s + shift.y) * scale);
+    const int textX = ToPixel((p.x - s + shift.x) * scale + 1);
+    const int textY = ToPixel((p.y + s + shift.y) * scale + 1);
+    Canvas->TextRect(left, top, right, bottom, textX, textY, DisplayText(object->label));
+    Canvas->SetBrushSolid(true);
+}
+
+void TWarDrawing::DrawPoint(TColor color, const Vector3D& point) {
+    Canvas->SetPixel(PixelX(point.x), PixelY(point.y), color);
+}
+
+TWarDrawing::TCircle TWarDrawing::MapCircle(const Vector3D& q, float radius, double startAngle, double endAngle,
+                                            bool fullRing) const {
+    TCircle circle{};
+    circle.Left = PixelX(q.x - radius);
+    circle.Top = PixelY(q.y - radius);
+    circle.Right = PixelX(q.x + radius);
+    circle.Bottom = PixelY(q.y + radius);
+    circle.StartX = PixelX(static_cast<float>(q.x + radius * std::cos(startAngle)));
+    circle.StartY = PixelY(static_cast<float>(q.y + radius * std::sin(startAngle)));
+    if (fullRing) {
+        circle.EndX = circle.StartX;
+        circle.EndY = circle.StartY;
+    } else {
+        circle.EndX = PixelX(static_cast<float>(q.x + radius * std::cos(endAngle)));
+        circle.EndY = PixelY(static_cast<float>(q.y + radius * std::sin(endAngle)));
+    }
+    return circle;
+}
+
+void TWarDrawing::DrawSector(TColor color, const Vector3D& q, float innerRadius, float outerRadius, float direction,
+                             float width_, bool filled) {
+    // Directions turn from +x toward +y, which is clockwise on the screen:
+    // going counter-clockwise from the start point to the end point sweeps
+    // the sector's width.
+    const bool fullRing = std::fabs(width_ - kTwoPi) < kFullRingTolerance;
+    const double startAngle = direction + width_ / 2.0;
+    const double endAngle = direction - width_ / 2.0;
+    const TCircle outer = MapCircle(q, outerRadius, startAngle, endAngle, fullRing);
+    const TCircle inner = MapCircle(q, innerRadius, startAngle, endAngle, fullRing);
+    Canvas->SetPenColor(color);
+    if (filled) {
+        Canvas->SetBrushColor(color);
+        Canvas->Pie(outer.Left, outer.Top, outer.Right, outer.Bottom, outer.StartX, outer.StartY, outer.EndX,
+                    outer.EndY);
+        Canvas->SetBrushColor(Colors::Black);
+        Canvas->Pie(inner.Left, inner.Top, inner.Right, inner.Bottom, inner.StartX, inner.StartY, inner.EndX,
+                    inner.EndY);
+        return;
+    }
+    Canvas->Arc(outer.Left, outer.Top, outer.Right, outer.Bottom, outer.StartX, outer.StartY, outer.EndX, outer.EndY);
+    Canvas->Arc(inner.Left, inner.Top, inner.Right, inner.Bottom, inner.StartX, inner.StartY, inner.EndX, inner.EndY);
+    if (fullRing) return;
+    Canvas->MoveTo(outer.StartX, outer.StartY);
+    Canvas->LineTo(inner.StartX, inner.StartY);
+    Canvas->MoveTo(outer.EndX, outer.EndY);
+    Canvas->LineTo(inner.EndX, inner.EndY);
+}

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Angle.h"
+#include "core/Dispatcher.h"
+#include "ground/GroundObject.h"
+#include "support/TestSupport.h"
+#include "ui/CanvasRecorder.h"
+#include "ui/Wardrawing.h"
+
+using testing_support::DispatcherScope;
+using testing_support::MakeTTH;
+
+namespace {
+
+// One canvas operation with the drawing state it was made in.
+struct CanvasOp {
+    std::string Op;
+    std::vector<int> Args;
+    TColor Pen = 0;
+    TColor Brush = 0;
+    TColor Font = 0;
+    bool BrushSolid = true;
+    std::string Text;
+};
+
+class RecordingCanvas : public ICanvas {
+public:
+    void Resize(int width, int height) override {
+        W = width;
+        H = height;
+        Ops.clear();
+    }
+    int Width() const override { return W; }
+    int Height() const override { return H; }
+    void SetPenColor(TColor color) override { Pen = color; }
+    void SetBrushColor(TColor color) override { Brush = color; }
+    void SetBrushSolid(bool solid) override { Solid = solid; }
+    void SetFontColor(TColor color) override { Font = color; }
+    void MoveTo(int x, int y) override { Record("MoveTo", {x, y}); }
+    void LineTo(int x, int y) override { Record("LineTo", {x, y}); }
+    void SetPixel(int x, int y, TColor color) override {
+        Record("Pixel", {x, y});
+        Ops.back().Pen = color;
+    }
+    void FrameRect(int l, int t, int r, int b) override { Record("FrameRect", {l, t, r, b}); }
+    void FillRect(int l, int t, int r, int b) override { Record("FillRect", {l, t, r, b}); }
+    void Arc(int l, int t, int r, int b, int sx, int sy, int ex, int ey) override {
+        Record("Arc", {l, t, r, b, sx, sy, ex, ey});
+    }
+    void Pie(int l, int t, int r, int b, int sx, int sy, int ex, int ey) override {
+        Record("Pie", {l, t, r, b, sx, sy, ex, ey});
+    }
+    void TextOut(int x, int y, const std::string& text) override { Record("TextOut", {x, y}, text); }
+    void TextRect(int l, int t, int r, int b, int x, int y, const std::string& text) override {
+        Record("TextRect", {l, t, r, b, x, y}, text);
+    }
+
+    std::vector<CanvasOp> Named(const std::string& op) const {
+        std::vector<CanvasOp> found;
+        for (const CanvasOp& recorded : Ops)
+            if (recorded.Op == op) found.push_back(recorded);
+        return found;
+    }
+
+    std::vector<CanvasOp> Ops;
+    TColor Pen = 0, Brush = 0, Font = 0;
+    bool Solid = true;
+
+private:
+    void Record(const char* op, std::vector<int> args, const std::string& text = {}) {
+        Ops.push_back({op, std::move(args), Pen, Brush, Font, Solid, text});
+    }
+    int W = 0, H = 0;
+};
+
+class WarDrawingTest : public ::testing::Test {
+protected:
+    WarDrawingTest() {
+        auto owned = std::make_unique<RecordingCanvas>();
+        canvas = owned.get();
+        drawing = std::make_unique<TWarDrawing>(std::move(owned));
+    }
+    RecordingCanvas* canvas;
+    std::unique_ptr<TWarDrawing> drawing;
+};
+
+TEST_F(WarDrawingTest, ZoomInDoublesUpTo16_384AndStays) {
+    std::vector<double> seen;
+    for (int i = 0; i < 16; ++i) {
+        drawing->ZoomIn();
+        seen.push_back(drawing->Scale());
+    }
+    const std::vector<double> expected = {0.002, 0.004, 0.008, 0.016, 0.032, 0.064, 0.128, 0.256,
+                                          0.512, 1.024, 2.048, 4.096, 8.192, 16.384, 16.384, 16.384};
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_DOUBLE_EQ(seen[i], expected[i]) << "step " << i;
+}
+
+TEST_F(WarDrawingTest, ZoomOutHalvesDownToTheFloorOf0_0001) {
+    std::vector<double> seen;
+    for (int i = 0; i < 7; ++i) {
+        drawing->ZoomOut();
+        seen.push_back(drawing->Scale());
+    }
+    const std::vector<double> expected = {0.0005, 0.00025, 0.000125, 0.0000625, 0.0001, 0.0001, 0.0001};
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_DOUBLE_EQ(seen[i], expected[i]) << "step " << i;
+    drawing->ZoomIn();
+    EXPECT_DOUBLE_EQ(drawing->Scale(), 0.0002);
+}
+
+TEST_F(WarDrawingTest, OriginIsDrawnInTheMiddleAndFollowsThePan) {
+    drawing->Resize(623, 567);
+    drawing->DrawPoint(Colors::Red, Vector3D(0, 0, 500));
+    ASSERT_EQ(canvas->Ops.size(), 1u);
+    EXPECT_EQ(canvas->Ops[0].Args, (std::vector<int>{311, 283}));
+    EXPECT_EQ(canvas->Ops[0].Pen, Colors::Red);
+
+    drawing->Pan(10, 0);
+    EXPECT_FLOAT_EQ(drawing->Centre().x, -10000.0f);
+    EXPECT_FLOAT_EQ(drawing->Centre().y, 0.0f);
+    drawing->Resize(623, 567);
+    drawing->DrawPoint(Colors::Red, Vector3D(0, 0, 0));
+    EXPECT_EQ(canvas->Ops[0].Args, (std::vector<int>{321, 283}));
+
+    // World +y is drawn downward; 1 km is one pixel at the initial scale.
+    drawing->DrawPoint(Colors::Red, Vector3D(-5000, 20000, 0));
+    EXPECT_EQ(canvas->Ops[1].Args, (std::vector<int>{316, 303}));
+}
+
+TEST_F(WarDrawingTest, ZoomKeepsTheCentreInTheMiddle) {
+    drawing->Pan(-40, 25);
+    drawing->ZoomIn();
+    drawing->ZoomIn();
+    drawing->Resize(400, 300);
+    const Vector3D centre = drawing->Centre();
+    drawing->DrawPoint(Colors::White, centre);
+    // The shift is derived with a single-precision scale: within a pixel.
+    EXPECT_NEAR(canvas->Ops[0].Args[0], 200, 1);
+    EXPECT_NEAR(canvas->Ops[0].Args[1], 150, 1);
+    const Vector3D back = drawing->WorldAt(200, 150);
+    EXPECT_NEAR(back.x, centre.x, 1.0);
+    EXPECT_NEAR(back.y, centre.y, 1.0);
+}
+
+TEST_F(WarDrawingTest, ShapesOfSquareAndTargetMark) {
+    DispatcherScope scope;
+    TProtectedObject object(Vector3D(1000, 2000, 0), MakeTTH("Объект", "6", {{"screenSize", 100}}));
+    for (int i = 0; i < 10; ++i) drawing->ZoomIn();  // 1.024 px/m
+    drawing->Resize(0, 0);
+    drawing->DrawTargetMark(&object, Colors::Red);
+    const auto lines = canvas->Named("LineTo");
+    ASSERT_EQ(lines.size(), 8u);
+    for (const CanvasOp& line : lines) EXPECT_EQ(line.Pen, Colors::Red);
+    const auto moves = canvas->Named("MoveTo");
+    // The square's first corner, then the diamond's top tip (1.2 s above).
+    EXPECT_EQ(moves[0].Args, (std::vector<int>{drawing->PixelX(900), drawing->PixelY(1900)}));
+    EXPECT_EQ(moves[4].Args, (std::vector<int>{drawing->PixelX(1000), drawing->PixelY(1880)}));
+    EXPECT_EQ(lines[4].Args, (std::vector<int>{drawing->PixelX(1120), drawing->PixelY(2000)}));
+}
+
+TEST_F(WarDrawingTest, LabelsAppearFromScale0_002) {
+    DispatcherScope scope;
+    TProtectedObject object(Vector3D(50000, 50000, 0), MakeTTH("Объект", "6", {{"screenSize", 10000}}));
+    object.label = "Завод";
+    // A field of one pixel draws the world origin at pixel (0, 0).
+    drawing->Resize(1, 1);
+    drawing->DrawLabel(&object);
+    EXPECT_TRUE(canvas->Ops.empty());
+
+    drawing->ZoomIn();
+    drawing->Resize(1, 1);
+    drawing->DrawLabel(&object);
+    ASSERT_EQ(canvas->Ops.size(), 1u);
+    const CanvasOp& text = canvas->Ops[0];
+    EXPECT_EQ(text.Op, "TextRect");
+    // The box spans x +- s and y from s to 2 s; the text starts a pixel in.
+    EXPECT_EQ(text.Args, (std::vector<int>{80, 120, 120, 140, 81, 121}));
+    EXPECT_EQ(text.Text, "Завод");
+    EXPECT_EQ(text.Font, Colors::White);
+    EXPECT_FALSE(text.BrushSolid);
+    EXPECT_TRUE(canvas->Solid);
+}
+
+struct BarCase {
+    float protection;
+    TColor fill;
+    int fillRight;
+};
+
+void PrintTo(const BarCase& c, std::ostream* out) { *out << c.protection * 10 << "%"; }
+
+class ProtectionBarTest : public WarDrawingTest, public ::testing::WithParamInterface<BarCase> {};
+
+TEST_P(ProtectionBarTest, FrameThenAFillShowingTheShareOfProtectionLeft) {
+    DispatcherScope scope;
+    TProtectedObject object(Vector3D(0, 0, 0), MakeTTH("Объект", "6", {{"screenSize", 10}, {"protection", 10}}));
+    object.protection = GetParam().protection;
+    for (int i = 0; i < 10; ++i) drawing->ZoomIn();  // 1.024 px/m: the 6 m bar is 6 px high
+    drawing->Resize(200, 200);
+    drawing->DrawProtectionBar(&object, Colors::Green);
+    ASSERT_EQ(canvas->Ops.size(), 2u);
+    const CanvasOp& frame = canvas->Ops[0];
+    EXPECT_EQ(frame.Op, "FrameRect");
+    EXPECT_EQ(frame.Args, (std::vector<int>{89, 112, 111, 118}));
+    EXPECT_EQ(frame.Brush, Colors::Green);
+    EXPECT_EQ(frame.Pen, Colors::Green);
+    const CanvasOp& fill = canvas->Ops[1];
+    EXPECT_EQ(fill.Op, "FillRect");
+    EXPECT_EQ(fill.Args, (std::vector<int>{90, 113, GetParam().fillRight, 117}));
+    EXPECT_EQ(fill.Brush, GetParam().fill);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, ProtectionBarTest,
+                         ::testing::Values(BarCase{10.0f, Colors::Lime, 111}, BarCase{5.0f, Colors::Yellow, 100},
+                                           BarCase{2.0f, Colors::Red, 94}));
+
+TEST_F(WarDrawingTest, ProtectionBarOnlyForGroundObjects) {
+    struct Marker : TPlaceableObject {
+        using TPlaceableObject::TPlaceableObject;
+        void Draw(IDrawing*) override {}
+    };
+    DispatcherScope scope;
+    Marker marker(Vector3D(0, 0, 0), MakeTTH("Аэродром", "3"));
+    drawing->Resize(100, 100);
+    drawing->DrawProtectionBar(&marker, Colors::Green);
+    EXPECT_TRUE(canvas->Ops.empty());
+}
+
+TEST_F(WarDrawingTest, FullRingIsTwoWholeCirclesWithoutRadialEdges) {
+    drawing->Resize(623, 567);
+    drawing->DrawSector(Colors::Grey, Vector3D(0, 0, 0), 20000, 100000, 0.0f, static_cast<float>(kTwoPi), false);
+    ASSERT_EQ(canvas->Ops.size(), 2u);
+    const CanvasOp& outer = canvas->Ops[0];
+    const CanvasOp& inner = canvas->Ops[1];
+    EXPECT_EQ(outer.Op, "Arc");
+    EXPECT_EQ(inner.Op, "Arc");
+    EXPECT_EQ(outer.Args, (std::vector<int>{211, 183, 411, 383, 211, 283, 211, 283}));
+    EXPECT_EQ(inner.Args, (std::vector<int>{291, 263, 331, 303, 291, 283, 291, 283}));
+    EXPECT_EQ(outer.Pen, Colors::Grey);
+}
+
+TEST_F(WarDrawingTest, HalfSectorIsTwoHalfArcsJoinedByRadialEdges) {
+    drawing->Resize(623, 567);
+    drawing->DrawSector(Colors::Grey, Vector3D(0, 0, 0), 20000, 100000, 0.0f, static_cast<float>(kPi), false);
+    std::vector<std::string> ops;
+    for (const CanvasOp& op : canvas->Ops) ops.push_back(op.Op);
+    EXPECT_EQ(ops, (std::vector<std::string>{"Arc", "Arc", "MoveTo", "LineTo", "MoveTo", "LineTo"}));
+    // Facing +x: from the point below the centre (direction +pi/2, drawn
+    // downward) counter-clockwise on the screen to the point above it.
+    EXPECT_EQ(canvas->Ops[0].Args, (std::vector<int>{211, 183, 411, 383, 311, 383, 311, 183}));
+    EXPECT_EQ(canvas->Ops[1].Args, (std::vector<int>{291, 263, 331, 303, 311, 303, 311, 263}));
+    EXPECT_EQ(canvas->Ops[2].Args, (std::vector<int>{311, 383}));
+    EXPECT_EQ(canvas->Ops[3].Args, (std::vector<int>{311, 303}));
+    EXPECT_EQ(canvas->Ops[4].Args, (std::vector<int>{311, 183}));
+    EXPECT_EQ(canvas->Ops[5].Args, (std::vector<int>{311, 263}));
+}
+
+TEST_F(WarDrawingTest, FilledSectorIsAColouredPieUnderABlackOne) {
+    drawing->Resize(600, 400);
+    drawing->DrawSector(Colors::DarkGrey, Vector3D(0, 0, 0), 20000, 100000, static_cast<float>(kHalfPi),
+                        static_cast<float>(kHalfPi), true);
+    ASSERT_EQ(canvas->Ops.size(), 2u);
+    EXPECT_EQ(canvas->Ops[0].Op, "Pie");
+    EXPECT_EQ(canvas->Ops[0].Brush, Colors::DarkGrey);
+    EXPECT_EQ(canvas->Ops[0].Pen, Colors::DarkGrey);
+    EXPECT_EQ(canvas->Ops[1].Op, "Pie");
+    EXPECT_EQ(canvas->Ops[1].Brush, Colors::Black);
+    EXPECT_EQ(canvas->Ops[1].Pen, Colors::DarkGrey);
+    // Centred on +y (downward): from lower left round to lower right.
+    const std::vector<int>& outer = canvas->Ops[0].Args;
+    EXPECT_LT(outer[4], 300);
+    EXPECT_GT(outer[5], 200);
+    EXPECT_GT(outer[6], 300);
+    EXPECT_GT(outer[7], 200);
+}
+
+TEST_F(WarDrawingTest, FieldAndSelectionGoThroughTheRunningDispatcher) {
+    drawing->Resize(623, 567);
+    drawing->DrawField();
+    drawing->SelectAtPixel(311, 283);
+    EXPECT_TRUE(canvas->Ops.empty());
+
+    DispatcherScope scope;
+    TTH* tth = MakeTTH("Объект", "6", {{"screenSize", 3000}});
+    TProtectedObject near(Vector3D(10000, 0, 0), tth);
+    TProtectedObject far(Vector3D(-50000, 0, 0), tth);
+    drawing->SelectAtPixel(321, 283);
+    EXPECT_EQ(scope->GetSelected(), &near);
+    drawing->DrawField();
+    // Both buildings, then the selection square of the selected one.
+    EXPECT_EQ(canvas->Named("LineTo").size(), 7u * 2 + 4);
+    drawing->SelectAtPixel(10, 10);
+    EXPECT_EQ(scope->GetSelected(), nullptr);
+}
+
+bool operator==(const CanvasOp& a, const CanvasOp& b) {
+    return a.Op == b.Op && a.Args == b.Args && a.Pen == b.Pen && a.Brush == b.Brush && a.Font == b.Font &&
+           a.BrushSolid == b.BrushSolid && a.Text == b.Text;
+}
+
+void DrawEverything(TWarDrawing& drawing, TProtectedObject& object) {
+    drawing.Resize(300, 200);
+    drawing.DrawField();
+    drawing.DrawSector(Colors::Grey, Vector3D(0, 0, 0), 1000, 9000, 1.0f, 2.0f, true);
+    drawing.DrawSector(Colors::Grey, Vector3D(0, 0, 0), 1000, 9000, 1.0f, 2.0f, false);
+    drawing.DrawClassName(&object);
+    drawing.DrawPoint(Colors::Aqua, Vector3D(500, 500, 0));
+}
+
+// The window notes a frame under the model lock and paints it afterwards:
+// the painting must be the same as drawing straight onto the canvas.
+TEST_F(WarDrawingTest, ReplayedNotesPaintWhatDirectDrawingPaints) {
+    DispatcherScope scope;
+    TProtectedObject object(Vector3D(1000, 2000, 0), MakeTTH("Объект", "6", {{"screenSize", 3000}}));
+    object.label = "Склад";
+    object.protection = 0.4f;
+    scope->SelectAt(object.position);
+    for (int i = 0; i < 4; ++i) drawing->ZoomIn();
+    DrawEverything(*drawing, object);
+
+    auto notes = std::make_unique<TCanvasRecorder>();
+    TCanvasRecorder* recorder = notes.get();
+    TWarDrawing noting(std::move(notes));
+    for (int i = 0; i < 4; ++i) noting.ZoomIn();
+    DrawEverything(noting, object);
+    RecordingCanvas replayed;
+    recorder->Replay(replayed);
+    EXPECT_EQ(replayed.Width(), 300);
+    EXPECT_EQ(replayed.Height(), 200);
+    ASSERT_GT(canvas->Ops.size(), 20u);
+    ASSERT_EQ(replayed.Ops.size(), canvas->Ops.size());
+    for (std::size_t i = 0; i < replayed.Ops.size(); ++i)
+        EXPECT_TRUE(replayed.Ops[i] == canvas->Ops[i]) << "operation " << i << " " << canvas->Ops[i].Op;
+
+    // A new frame starts from nothing.
+    noting.Resize(300, 200);
+    EXPECT_EQ(recorder->Notes(), 0u);
+}
+
+TEST_F(WarDrawingTest, FarAwayPointsStayWithinIntegerRange) {
+    drawing->Resize(100, 100);
+    for (int i = 0; i < 14; ++i) drawing->ZoomIn();
+    drawing->DrawLine(Colors::White, Vector3D(-3e38f, 0, 0), Vector3D(3e38f, 1e30f, 0));
+    const auto line = canvas->Named("LineTo");
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_GT(line[0].Args[0], 0);
+    EXPECT_GT(line[0].Args[1], 0);
+}
+
+}  // namespace

@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ModalScript.h"
+#include "UiTestSupport.h"
+#include "core/Dispatcher.h"
+#include "core/Log.h"
+#include "stats/WarStatistics.h"
+#include "support/TestSupport.h"
+#include "ui/Statwnd.h"
+#include "ui/Warbatch.h"
+#include "ui/Warstat.h"
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using ui_testing::ModalScript;
+
+namespace {
+// One protected object and nothing else: the run ends at once.
+const char* const kOneObjectScenario =
+    "[plant]\nsection_type = \"tth\"\nname = \"Plant\"\nclassid = \"protected object\"\n"
+    "[depot]\nsection_type = \"object\"\nname = \"Depot\"\ntth = \"Plant\"\nX = 0\nY = 0\nZ = 0\n";
+// Statements must stand on lines of their own.
+const char* const kBrokenScenario = "[s] x = 1\n";
+
+// What a batch did, kept by the test beyond the batch's life.
+struct BatchTrace {
+    std::vector<int> Progress;
+    int CallsAtEnd = -1;
+    std::atomic<int> RunsStarted{0};
+    std::atomic<int> RunsEnded{0};
+    std::atomic<bool> LastRunStopped{false};
+};
+
+// A batch run of a scene built in code, reporting its end as a batch worker
+// does.
+class SceneBatchThread : public ui_testing::SceneThread {
+public:
+    SceneBatchThread(const ui_testing::SceneOptions& options, BatchTrace& trace_, void* data, TFinishProc proc)
+        : SceneThread([options] { ui_testing::BuildScene(options); }), trace(trace_) {
+        FinishData = data;
+        FinishProc = proc;
+    }
+
+protected:
+    void Execute() override {
+        trace.RunsStarted++;
+        SceneThread::Execute();
+        trace.LastRunStopped = Terminated();
+        trace.RunsEnded++;
+        if (FinishProc) Synchronize([this] { FinishProc(FinishData); });
+    }
+
+private:
+    BatchTrace& trace;
+};
+
+// The progress dialog with its steps noted; from run endlessFrom on (0:
+// never) its runs are scenes that go on until stopped, the runs before them
+// read war.ini.
+class ObservedBatch : public TBatchModeling {
+public:
+    ObservedBatch(int runs, const std::string& log, QWidget* parent, BatchTrace& trace_, int endlessFrom_)
+        : TBatchModeling(runs, log, parent), trace(trace_), endlessFrom(endlessFrom_) {
+        connect(ProgressBar, &QProgressBar::valueChanged, this, [this](int value) { trace.Progress.push_back(value); });
+    }
+    ~ObservedBatch() override { trace.CallsAtEnd = Calls(); }
+    SceneBatchThread* current = nullptr;
+
+protected:
+    std::unique_ptr<TWarThread> CreateWorker() override {
+        if (endlessFrom == 0) return TBatchModeling::CreateWorker();
+        ui_testing::SceneOptions options;
+        options.endTime = Calls() >= endlessFrom ? 0 : 300;
+        auto worker = std::make_unique<SceneBatchThread>(options, trace, this, &TBatchModeling::NextRunProc);
+        current = worker.get();
+        return worker;
+    }
+
+private:
+    BatchTrace& trace;
+    int endlessFrom;
+};
+
+class ObservedOptions : public TBatchOptions {
+public:
+    explicit ObservedOptions(BatchTrace& trace_, int endlessFrom_ = 0) : trace(trace_), endlessFrom(endlessFrom_) {}
+    ObservedBatch* batch = nullptr;  // while a batch runs
+
+protected:
+    std::unique_ptr<TBatchModeling> CreateBatch(int runs, const std::string& log) override {
+        auto created = std::make_unique<ObservedBatch>(runs, log, parentWidget(), trace, endlessFrom);
+        batch = created.get();
+        return created;
+    }
+
+private:
+    BatchTrace& trace;
+    int endlessFrom;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<QString> TreeTexts(const TStatWindow& window) {
+    std::vector<QString> texts;
+    for (int i = 0; i < window.TreeView->topLevelItemCount(); ++i)
+        texts.push_back(window.TreeView->topLevelItem(i)->text(0));
+    return texts;
+}
+
+bool Contains(const std::vector<QString>& texts, const QString& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// Restores the pacing factor a test changes.
+class TimeScaleGuard {
+public:
+    explicit TimeScaleGuard(int value) : saved(TimeScale.load()) { TimeScale = value; }
+    ~TimeScaleGuard() { TimeScale = saved; }
+
+private:
+    int saved;
+};
+
+std::string DefaultLogPath() { return (std::filesystem::current_path() / "kelmora.log").string(); }
+}  // namespace
+
+TEST(BatchOptions, ControlsAndTheLogFileChoice) {
+    TempDir dir;
+    TBatchOptions options;
+    EXPECT_EQ(options.windowTitle(), "Статистика");
+    EXPECT_EQ(options.size(), QSize(480, 122));
+    EXPECT_EQ(options.minimumSize(), options.maximumSize());
+    EXPECT_TRUE(options.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(options.GroupBox1->title(), "Параметры");
+    EXPECT_EQ(options.Label1->text(), "Количество прогонов:");
+    EXPECT_EQ(options.NumRunsEdit->minimum(), 1);
+    EXPECT_EQ(options.NumRunsEdit->maximum(), 100);
+    EXPECT_EQ(options.NumRunsEdit->value(), 2);
+    EXPECT_EQ(options.WriteLog->text(), "Вести файл журнала:");
+    EXPECT_FALSE(options.WriteLog->isChecked());
+    EXPECT_FALSE(options.LogFile->isEnabled());
+    EXPECT_EQ(options.LogFile->text().toStdString(), DefaultLogPath());
+    EXPECT_FALSE(options.Browse->isEnabled());
+    EXPECT_EQ(options.Browse->text(), "Обзор...");
+    EXPECT_EQ(options.OkButton->text(), "Запуск");
+    EXPECT_TRUE(options.OkButton->isDefault());
+    EXPECT_EQ(options.BitBtn2->text(), "Закрыть");
+
+    options.show();
+    QTest::mouseClick(options.WriteLog, Qt::LeftButton);
+    EXPECT_TRUE(options.Browse->isEnabled());
+    EXPECT_FALSE(options.LogFile->isEnabled());
+
+    // The first choice lies in a folder that does not exist and is refused;
+    // the second, a bare name, gets ".log".
+    ModalScript script;
+    std::vector<QString> typed = {"missing/series.log", "series"};
+    QFileDialog* seenDialog = nullptr;
+    QString folder;
+    QStringList filters;
+    bool confirmsOverwrite = false;
+    script.On("QFileDialog", [&](QWidget* widget) {
+        auto* dialog = static_cast<QFileDialog*>(widget);
+        seenDialog = dialog;
+        folder = dialog->directory().canonicalPath();
+        filters = dialog->nameFilters();
+        confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->clear();
+        QTest::keyClicks(name, typed.front());
+        typed.erase(typed.begin());
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QTest::mouseClick(options.Browse, Qt::LeftButton);
+    EXPECT_TRUE(typed.empty());
+    ASSERT_NE(seenDialog, nullptr);
+    EXPECT_EQ(script.Classes(), std::vector<std::string>({"QFileDialog", "QMessageBox", "QFileDialog"}));
+    EXPECT_EQ(script.Seen[0].Title, "Выбор файла журнала");
+    EXPECT_EQ(folder, QDir(QString::fromStdString(dir.Path())).canonicalPath());
+    EXPECT_EQ(filters, QStringList({"Файлы журнализации (*.log)", "Все файлы (*)"}));
+    EXPECT_TRUE(confirmsOverwrite);
+    const QString chosen = options.LogFile->text();
+    EXPECT_TRUE(QFileInfo(chosen).isAbsolute()) << chosen.toStdString();
+    EXPECT_EQ(QDir(QFileInfo(chosen).absolutePath()).canonicalPath(),
+              QDir(QString::fromStdString(dir.Path())).canonicalPath());
+    EXPECT_EQ(QFileInfo(chosen).fileName(), "series.log");
+
+    // Unchecking disables only "Обзор..."; the name stays.
+    QTest::mouseClick(options.WriteLog, Qt::LeftButton);
+    EXPECT_FALSE(options.Browse->isEnabled());
+    EXPECT_FALSE(options.LogFile->isEnabled());
+    EXPECT_EQ(options.LogFile->text(), chosen);
+    QTest::mouseClick(options.WriteLog, Qt::LeftButton);
+    EXPECT_EQ(options.LogFile->text(), chosen);
+}
+
+TEST(BatchOptions, EscapeClosesWithoutABatch) {
+    TempDir dir;
+    BatchTrace trace;
+    ObservedOptions options(trace);
+    ModalScript script;
+    script.On("TBatchOptions", [](QWidget* widget) { QTest::keyClick(widget, Qt::Key_Escape); });
+    options.Execute();
+    EXPECT_EQ(script.Classes(), std::vector<std::string>({"TBatchOptions"}));
+    EXPECT_EQ(trace.CallsAtEnd, -1);
+}
+
+// Real runs of war.ini: the progress, the statistics of the batch, the run
+// log and the report of failed runs.
+TEST(BatchModeling, RunsTheScenarioAndShowsItsStatistics) {
+    struct Case {
+        const char* Name;
+        const char* Scenario;
+        int Runs;
+        bool WriteLog;
+        const char* LogMessage;  // every run's line; null: the log is not touched
+        int FailedRuns;
+    };
+    const std::vector<Case> cases = {
+        {"one run, no log", kOneObjectScenario, 1, false, nullptr, 0},
+        {"three runs with a log", kOneObjectScenario, 3, true, "End of modeling", 0},
+        {"failing runs with a log", kBrokenScenario, 3, true, "Syntax error", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        WriteFile("war.ini", c.Scenario);
+        const std::string oldLog = "an older series\n";
+        WriteFile("kelmora.log", oldLog);
+        TimeScaleGuard scale(40);
+
+        BatchTrace trace;
+        ObservedOptions options(trace);
+        ModalScript script;
+        std::vector<QString> tree;
+        std::size_t seriesRuns = 0, failedInSeries = 0;
+        bool logOpenDuringStatistics = true;
+        script.On("TBatchOptions", [&](QWidget*) {
+            if (script.Count("TBatchOptions") > 1) {
+                options.BitBtn2->click();
+                return;
+            }
+            options.NumRunsEdit->setValue(c.Runs);
+            if (c.WriteLog) QTest::mouseClick(options.WriteLog, Qt::LeftButton);
+            QTest::mouseClick(options.OkButton, Qt::LeftButton);
+        });
+        script.On("TBatchModeling", [](QWidget*) {});
+        script.On("TStatWindow", [&](QWidget* widget) {
+            auto* window = static_cast<TStatWindow*>(widget);
+            tree = TreeTexts(*window);
+            const TWarStatistics* record = WarStatistics.load();
+            if (record) {
+                seriesRuns = record->Series().Runs().size();
+                for (const TRunResult& run : record->Series().Runs()) failedInSeries += run.Failed ? 1 : 0;
+            }
+            logOpenDuringStatistics = IsLogOpen();
+            window->Close->click();
+        });
+        options.Execute();
+
+        std::vector<int> progress;
+        for (int i = 0; i <= c.Runs; ++i) progress.push_back(i);
+        EXPECT_EQ(trace.Progress, progress);
+        EXPECT_EQ(script.Count("TBatchOptions"), 2);
+        EXPECT_EQ(script.Count("TStatWindow"), 1);
+        EXPECT_TRUE(Contains(tree, QString("Количество испытаний: %1.00").arg(c.Runs)));
+        EXPECT_EQ(seriesRuns, static_cast<std::size_t>(c.Runs));
+        EXPECT_EQ(failedInSeries, static_cast<std::size_t>(c.FailedRuns));
+        EXPECT_FALSE(logOpenDuringStatistics);
+        EXPECT_EQ(TimeScale.load(), 40);
+        EXPECT_EQ(WarStatistics.load(), nullptr);
+
+        // The failed runs are reported before the statistics.
+        const auto classes = script.Classes();
+        const auto box = std::find(classes.begin(), classes.end(), "QMessageBox");
+        if (c.FailedRuns > 0) {
+            ASSERT_NE(box, classes.end());
+            EXPECT_LT(box, std::find(classes.begin(), classes.end(), "TStatWindow"));
+            const auto& seen = script.Seen[static_cast<std::size_t>(box - classes.begin())];
+            EXPECT_EQ(seen.Title, "Ошибка");
+            EXPECT_EQ(seen.Text,
+                      QString("Прогонов, завершившихся ошибкой: %1 из %2.\nПервая ошибка: %3")
+                          .arg(c.FailedRuns)
+                          .arg(c.Runs)
+                          .arg(c.LogMessage));
+        } else {
+            EXPECT_EQ(box, classes.end());
+        }
+
+        // The log file is untouched without the check box, and otherwise
+        // emptied first and then filled by every run.
+        const std::string log = ReadFile("kelmora.log");
+        if (!c.LogMessage) {
+            EXPECT_EQ(log, oldLog);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+            continue;
+        }
+        const std::regex line(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d (.*))");
+        int runLines = 0;
+        for (const std::string& text : Lines(log)) {
+            std::smatch match;
+            ASSERT_TRUE(std::regex_match(text, match, line)) << text;
+            runLines += match[1] == c.LogMessage ? 1 : 0;
+        }
+        EXPECT_EQ(runLines, c.Runs) << log;
+        EXPECT_EQ(log.find("older"), std::string::npos);
+    }
+}
+
+TEST(BatchModeling, CancellingStopsTheCurrentRunAndDiscardsTheRecord) {
+    TempDir dir;
+    TimeScaleGuard scale(40);
+    BatchTrace trace;
+    ObservedOptions options(trace, 3);
+    ModalScript script;
+    bool runThreeWasGoing = false;
+    script.On("TBatchOptions", [&](QWidget*) {
+        if (script.Count("TBatchOptions") > 1) {
+            options.BitBtn2->click();
+            return;
+        }
+        options.NumRunsEdit->setValue(10);
+        QTest::mouseClick(options.WriteLog, Qt::LeftButton);
+        QTest::mouseClick(options.OkButton, Qt::LeftButton);
+    });
+    script.On("TBatchModeling", [&](QWidget*) {
+        runThreeWasGoing = ui_testing::WaitUntil([&] {
+            return options.batch->Calls() == 3 && trace.RunsStarted == 3 && options.batch->current && options.batch->current->EventsRun() > 50;
+        });
+        QTest::mouseClick(options.batch->CancelButton, Qt::LeftButton);
+    });
+    script.On("TStatWindow", [](QWidget* widget) { static_cast<TStatWindow*>(widget)->Close->click(); });
+    options.Execute();
+
+    EXPECT_TRUE(runThreeWasGoing);
+    EXPECT_EQ(trace.RunsStarted, 3);
+    EXPECT_EQ(trace.RunsEnded, 3);
+    EXPECT_TRUE(trace.LastRunStopped);
+    EXPECT_EQ(trace.CallsAtEnd, 3);
+    EXPECT_EQ(trace.Progress, std::vector<int>({0, 1, 2}));
+    EXPECT_EQ(script.Count("TStatWindow"), 0);
+    EXPECT_EQ(script.Count("TBatchOptions"), 2);
+    EXPECT_EQ(TimeScale.load(), 40);
+    EXPECT_EQ(WarStatistics.load(), nullptr);
+    EXPECT_FALSE(IsLogOpen());
+}
+
+// From the main window: its timer rests while the options are open, and a
+// single run after a batch is paced by the speed setting again.
+TEST(BatchModeling, ASingleRunAfterABatchIsPacedAgain) {
+    TempDir dir;
+    WriteFile("war.ini", kOneObjectScenario);
+    TimeScaleGuard scale(40);
+    ui_testing::SceneWindow window;
+    window.show();
+    window.TimeTrack->setValue(20);
+    window.TimeTrackChange();
+    ASSERT_EQ(TimeScale.load(), 40);
+
+    ModalScript script;
+    bool timerRanDuringOptions = true;
+    script.On("TBatchOptions", [&](QWidget* widget) {
+        auto* options = static_cast<TBatchOptions*>(widget);
+        timerRanDuringOptions = timerRanDuringOptions && window.RedrawTimer->isActive();
+        if (script.Count("TBatchOptions") > 1) {
+            options->BitBtn2->click();
+            return;
+        }
+        options->NumRunsEdit->setValue(3);
+        QTest::mouseClick(options->OkButton, Qt::LeftButton);
+    });
+    script.On("TBatchModeling", [](QWidget*) {});
+    script.On("TStatWindow", [](QWidget* widget) { static_cast<TStatWindow*>(widget)->Close->click(); });
+    window.StatButtonClick();
+    EXPECT_FALSE(timerRanDuringOptions);
+    EXPECT_TRUE(window.RedrawTimer->isActive());
+    EXPECT_EQ(script.Count("TStatWindow"), 1);
+    EXPECT_EQ(TimeScale.load(), 40);
+
+    // 5 s of model time at 40 ms per model second take about 200 ms; unpaced
+    // they would take a few.
+    window.MakeWorker = [] {
+        ui_testing::SceneOptions options;
+        options.endTime = 5000;
+        return std::make_unique<ui_testing::SceneThread>([options] { ui_testing::BuildScene(options); });
+    };
+    QElapsedTimer clock;
+    clock.start();
+    window.PlayButtonClick();
+    ASSERT_TRUE(ui_testing::WaitUntil([&] { return !window.IsRunning(); }));
+    EXPECT_GE(clock.elapsed(), 100);
+    EXPECT_EQ(script.Count("TStatWindow"), 2);
+}

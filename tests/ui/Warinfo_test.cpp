@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include "UiTestSupport.h"
+#include "support/TestSupport.h"
+#include "ui/RowsView.h"
+#include "ui/Warinfo.h"
+
+using testing_support::DispatcherScope;
+using testing_support::MakeTTH;
+
+namespace {
+
+QString NameRow(const TObjectInfoForm& form) {
+    const QTableWidgetItem* item = form.ObjectView->item(0, 1);
+    return item ? item->text() : QString();
+}
+
+class InfoWindowTest : public ::testing::Test {
+protected:
+    InfoWindowTest() {
+        object = new TProtectedObject(Vector3D(0, 0, 0), MakeTTH("Склад", "6"));
+        object->SetName("Склад 1");
+        window.show();
+        window.UpdateButtonClick();
+        window.ObjectsList->setCurrentRow(0);
+    }
+
+    QList<TObjectInfoForm*> OpenTwo() {
+        window.ObjectsListDblClick();
+        window.ObjectsListDblClick();
+        return window.findChildren<TObjectInfoForm*>();
+    }
+
+    DispatcherScope scope;
+    TProtectedObject* object;
+    TMainWindow window;
+};
+
+TEST_F(InfoWindowTest, FormAsLaidOut) {
+    window.ObjectsListDblClick();
+    const auto forms = window.findChildren<TObjectInfoForm*>();
+    ASSERT_EQ(forms.size(), 1);
+    const TObjectInfoForm& form = *forms[0];
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.windowFlags() & Qt::Tool);
+    EXPECT_EQ(form.windowTitle(), "Информация об объекте");
+    EXPECT_EQ(form.size(), QSize(430, 481));
+    EXPECT_EQ(form.ObjectView->columnWidth(0), 200);
+    EXPECT_EQ(form.ObjectView->columnWidth(1), 200);
+    EXPECT_EQ(form.Panel1->height(), 30);
+    EXPECT_EQ(form.BitBtn1->text(), "Обновить");
+    ASSERT_EQ(form.ObjectView->rowCount(), 2);
+    EXPECT_EQ(form.ObjectView->item(0, 0)->text(), "Имя");
+    EXPECT_TRUE(form.ObjectView->item(0, 0)->font().bold());
+    EXPECT_FALSE(form.ObjectView->item(0, 1)->font().bold());
+    EXPECT_EQ(NameRow(form), "Склад 1");
+}
+
+TEST_F(InfoWindowTest, TwoWindowsOnOneObjectRefreshIndependently) {
+    const auto forms = OpenTwo();
+    ASSERT_EQ(forms.size(), 2);
+    object->SetName("Склад 2");
+    forms[0]->BitBtn1->click();
+    EXPECT_EQ(NameRow(*forms[0]), "Склад 2");
+    EXPECT_EQ(NameRow(*forms[1]), "Склад 1");
+    forms[1]->BitBtn1Click();
+    EXPECT_EQ(NameRow(*forms[1]), "Склад 2");
+
+    // Closing only hides: the main window still owns the form.
+    forms[0]->close();
+    EXPECT_EQ(window.findChildren<TObjectInfoForm*>().size(), 2);
+}
+
+TEST_F(InfoWindowTest, RowsStayOnceTheObjectOrTheRunIsGone) {
+    const auto forms = OpenTwo();
+    delete object;
+    forms[0]->BitBtn1Click();
+    EXPECT_EQ(NameRow(*forms[0]), "Склад 1");
+    EXPECT_EQ(forms[0]->ObjectView->rowCount(), 2);
+
+    scope.Destroy();
+    forms[1]->BitBtn1Click();
+    EXPECT_EQ(NameRow(*forms[1]), "Склад 1");
+}
+
+TEST_F(InfoWindowTest, ANewObjectAtTheSameAddressIsNotTakenForTheOldOne) {
+    window.ObjectsListDblClick();
+    TObjectInfoForm* form = window.findChildren<TObjectInfoForm*>().front();
+    TTH* tth = object->GetTTH();
+    object->~TProtectedObject();
+    auto* successor = new (object) TProtectedObject(Vector3D(0, 0, 0), tth);
+    successor->SetName("Другой");
+    form->BitBtn1Click();
+    EXPECT_EQ(NameRow(*form), "Склад 1");
+}
+
+TEST_F(InfoWindowTest, NothingOpensForAGoneObjectOrWithoutARun) {
+    delete object;
+    window.ObjectsListDblClick();
+    EXPECT_TRUE(window.findChildren<TObjectInfoForm*>().empty());
+    scope.Destroy();
+    window.ObjectsListDblClick();
+    EXPECT_TRUE(window.findChildren<TObjectInfoForm*>().empty());
+}
+
+}  // namespace

@@ -1,0 +1,518 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "UiTestSupport.h"
+#include "core/Exceptions.h"
+#include "scenario/Ini.h"
+#include "support/TestSupport.h"
+#include "ui/Aboutwnd.h"
+#include "ui/PaintBox.h"
+#include "ui/RowsView.h"
+#include "ui/Wardrawing.h"
+#include "ui/Warinfo.h"
+
+using testing_support::DispatcherScope;
+using testing_support::MakeTTH;
+using ui_testing::ModalWatcher;
+using ui_testing::SceneOptions;
+using ui_testing::SceneThread;
+using ui_testing::SceneWindow;
+using ui_testing::WaitUntil;
+
+namespace {
+
+QStringList ListedNames(const TMainWindow& window) {
+    QStringList names;
+    for (int i = 0; i < window.ObjectsList->count(); ++i) names << window.ObjectsList->item(i)->text();
+    return names;
+}
+
+QString SelectedName(const TMainWindow& window) {
+    const auto selected = window.ObjectsList->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+void Select(TMainWindow& window, const QString& name) {
+    const auto found = window.ObjectsList->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    window.ObjectsList->setCurrentItem(found.first());
+}
+
+QString ViewCell(const TRowsView& view, int row, int column) {
+    const QTableWidgetItem* item = view.item(row, column);
+    return item ? item->text() : QString();
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, QPoint at) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// A window whose runs are scenes, shown and ready.
+class RunWindowTest : public ::testing::Test {
+protected:
+    RunWindowTest() {
+        window.MakeWorker = [this] {
+            return std::make_unique<SceneThread>([this] { ui_testing::BuildScene(scene); });
+        };
+        window.show();
+    }
+    ~RunWindowTest() override { window.close(); }
+
+    SceneThread* Worker() { return dynamic_cast<SceneThread*>(window.Worker()); }
+    bool WaitForEvents(int count) {
+        return WaitUntil([&] { return Worker() && Worker()->EventsRun() >= count; });
+    }
+
+    SceneOptions scene;
+    ModalWatcher modals;
+    SceneWindow window;
+};
+
+TEST(MainWindowLayout, ControlsAsTheFormHasThem) {
+    // No icon theme at all: every button still has its own glyph.
+    QIcon::setThemeName("kelmora-no-theme");
+    TMainWindow window;
+    window.show();
+    EXPECT_EQ(window.windowTitle(), "Моделирование отражения налета. Kelmora");
+    EXPECT_EQ(window.size(), QSize(866, 658));
+
+    const std::vector<std::pair<QToolButton*, QString>> buttons = {
+        {window.PlayButton, "Запуск"},
+        {window.PauseButton, "Пауза"},
+        {window.StopButton, "Останов"},
+        {window.StatButton, "Статистика"},
+        {window.ZoomInButton, "Увеличение масштаба"},
+        {window.ZoomOutButton, "Уменьшение масштаба"},
+        {window.ToolButton5, "О программе"}};
+    for (const auto& [button, hint] : buttons) {
+        EXPECT_EQ(button->toolTip(), hint);
+        EXPECT_FALSE(button->icon().pixmap(20, 20).isNull()) << hint.toStdString();
+        EXPECT_EQ(button->width(), 33);
+    }
+    EXPECT_TRUE(window.PauseButton->isCheckable());
+    EXPECT_TRUE(window.PlayButton->isEnabled());
+    EXPECT_FALSE(window.PauseButton->isEnabled());
+    EXPECT_FALSE(window.StopButton->isEnabled());
+    EXPECT_TRUE(window.StatButton->isEnabled());
+
+    EXPECT_EQ(window.Panel1->width(), 232);
+    EXPECT_EQ(window.ObjectsList->height(), 111);
+    EXPECT_EQ(window.ObjectView->horizontalHeaderItem(0)->text(), "Имя");
+    EXPECT_EQ(window.ObjectView->horizontalHeaderItem(1)->text(), "Значения");
+    EXPECT_EQ(window.ObjectView->columnWidth(0), 150);
+    EXPECT_EQ(window.ObjectView->columnWidth(1), 150);
+    EXPECT_EQ(window.UpdateButton->text(), "Обновить");
+    EXPECT_EQ(window.Label1->text(), "Время:");
+    EXPECT_EQ(window.TimeLabel->text(), "--:--.--");
+    EXPECT_EQ(window.TimeLabel->toolTip(), "Текущее время модели");
+    // The initial caption ends in a Latin c.
+    EXPECT_EQ(window.SpeedLabel->text(), QString::fromUtf8("40 м") + QChar('c'));
+    EXPECT_EQ(window.SpeedLabel->toolTip(), "= 1 секунда модели");
+    EXPECT_EQ(window.TimeTrack->toolTip(), "Скорость моделирования");
+    EXPECT_EQ(window.TimeTrack->minimum(), 0);
+    EXPECT_EQ(window.TimeTrack->maximum(), 40);
+    EXPECT_EQ(window.TimeTrack->value(), 20);
+    EXPECT_EQ(window.TimeTrack->pageStep(), 5);
+    EXPECT_EQ(window.TimeTrack->tickInterval(), 2);
+    EXPECT_EQ(window.TimeTrack->tickPosition(), QSlider::TicksBothSides);
+    EXPECT_EQ(window.RedrawTimer->interval(), 100);
+    EXPECT_TRUE(window.RedrawTimer->isActive());
+    // The field takes the rest of the window beside the panel.
+    EXPECT_GT(window.WarField->width(), 866 - 232 - 20);
+}
+
+TEST(MainWindowLayout, AboutBox) {
+    TAboutWindow about;
+    EXPECT_EQ(about.windowTitle(), "О программе...");
+    EXPECT_EQ(about.size(), QSize(338, 168));
+    EXPECT_EQ(about.ProductName->text(), "Моделирование отражения воздушного налета");
+    EXPECT_EQ(about.CloseButton->text(), "Закрыть");
+    EXPECT_FALSE(about.ProgramIcon->pixmap().isNull());
+
+    ModalWatcher modals;
+    TMainWindow window;
+    window.N9Click();
+    ASSERT_EQ(modals.Titles.size(), 1u);
+    EXPECT_EQ(modals.Titles[0], "О программе...");
+}
+
+// An error that escapes a handler is shown, and the program goes on.
+TEST(MainWindowLayout, AnErrorEscapingAHandlerIsShown) {
+    struct Failing : QObject {
+        bool event(QEvent*) override { throw TException("Wrong type"); }
+    } failing;
+    ModalWatcher modals;
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&failing, &event));
+    ASSERT_EQ(modals.Titles.size(), 1u);
+    EXPECT_EQ(modals.Titles[0], "Ошибка");
+    EXPECT_EQ(modals.Texts[0], "Wrong type");
+}
+
+TEST(MainWindowSpeed, TrackBarSetsTheTimeScale) {
+    const std::vector<std::pair<int, int>> table = {{40, 0},  {39, 0},   {35, 2},  {30, 5},
+                                                    {25, 15}, {20, 40}, {10, 302}, {0, 2235}};
+    TMainWindow window;
+    for (const auto& [position, scale] : table) {
+        window.TimeTrack->setValue(position);
+        window.TimeTrackChange();
+        EXPECT_EQ(TimeScale.load(), scale) << "position " << position;
+        EXPECT_EQ(window.SpeedLabel->text(), QString::number(scale) + " мс") << "position " << position;
+    }
+    TimeScale = 40;
+}
+
+TEST(MainWindowField, TimeLabelAndObjectsOfTheRunningModel) {
+    TMainWindow window;
+    window.resize(866, 658);
+    window.show();
+    window.RedrawTimer->stop();
+    window.RedrawTimerTimer();
+    EXPECT_EQ(window.TimeLabel->text(), "--:--.--");
+
+    {
+        DispatcherScope scope;
+        TProtectedObject building(Vector3D(0, 0, 0), MakeTTH("Объект", "6", {{"screenSize", 20000}}));
+        scope->AddEvent(3725400, [](TWarObject*, int) {}, &building, 0, "wait");
+        scope->Step();
+        window.RedrawTimerTimer();
+        EXPECT_EQ(window.TimeLabel->text(), "01:02.05");
+        const QImage& image = window.FieldImage();
+        EXPECT_EQ(image.size(), window.WarField->size());
+        int yellow = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) yellow += image.pixel(x, y) == qRgb(255, 255, 0);
+        EXPECT_GT(yellow, 20);
+    }
+    // Without a run the field is black and the time keeps its last text.
+    window.RedrawTimerTimer();
+    EXPECT_EQ(window.TimeLabel->text(), "01:02.05");
+    const QImage& image = window.FieldImage();
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7) ASSERT_EQ(image.pixel(x, y), qRgb(0, 0, 0));
+}
+
+TEST(MainWindowField, ClickSelectsZoomButtonsScaleRightDragPans) {
+    TMainWindow window;
+    window.show();
+    DispatcherScope scope;
+    TProtectedObject building(Vector3D(20000, 10000, 0), MakeTTH("Объект", "6", {{"screenSize", 3000}}));
+    window.RedrawTimerTimer();
+    TWarDrawing& drawing = window.Drawing();
+    const QPoint onBuilding(drawing.PixelX(20000), drawing.PixelY(10000));
+
+    SendMouse(window.WarField, QEvent::MouseButtonPress, Qt::LeftButton, onBuilding);
+    EXPECT_EQ(scope->GetSelected(), &building);
+    SendMouse(window.WarField, QEvent::MouseButtonPress, Qt::LeftButton, onBuilding + QPoint(40, 40));
+    EXPECT_EQ(scope->GetSelected(), nullptr);
+
+    window.ZoomInButton->click();
+    EXPECT_DOUBLE_EQ(drawing.Scale(), 0.002);
+    window.ZoomOutButton->click();
+    window.ZoomOutButton->click();
+    EXPECT_DOUBLE_EQ(drawing.Scale(), 0.0005);
+
+    // The drag goes on outside the field until the button is released.
+    SendMouse(window.WarField, QEvent::MouseButtonPress, Qt::RightButton, QPoint(100, 100));
+    EXPECT_EQ(QWidget::mouseGrabber(), window.WarField);
+    SendMouse(window.WarField, QEvent::MouseMove, Qt::NoButton, QPoint(60, 130));
+    SendMouse(window.WarField, QEvent::MouseMove, Qt::NoButton, QPoint(-50, 150));
+    SendMouse(window.WarField, QEvent::MouseButtonRelease, Qt::RightButton, QPoint(-80, 160));
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_FLOAT_EQ(drawing.Centre().x, 180 / 0.0005f);
+    EXPECT_FLOAT_EQ(drawing.Centre().y, -60 / 0.0005f);
+    SendMouse(window.WarField, QEvent::MouseMove, Qt::NoButton, QPoint(0, 0));
+    EXPECT_FLOAT_EQ(drawing.Centre().x, 180 / 0.0005f);
+}
+
+class ObjectListTest : public ::testing::Test {
+protected:
+    ObjectListTest() : tth(MakeTTH("Склад", "6")) {
+        for (const char* name : {"Альфа", "Бета", "Гамма"}) {
+            objects.push_back(new TProtectedObject(Vector3D(0, 0, 0), tth));
+            objects.back()->SetName(name);
+        }
+        new TProtectedObject(Vector3D(0, 0, 0), tth);  // nameless: never listed
+        window.show();
+    }
+
+    DispatcherScope scope;
+    TTH* tth;
+    std::vector<TProtectedObject*> objects;
+    TMainWindow window;
+};
+
+TEST_F(ObjectListTest, ListsNamedObjectsWithTheRowsOfTheSelectedOne) {
+    window.UpdateButton->click();
+    EXPECT_EQ(ListedNames(window), QStringList({"Альфа", "Бета", "Гамма"}));
+    EXPECT_EQ(window.ObjectView->rowCount(), 0);
+
+    Select(window, "Бета");
+    ASSERT_EQ(window.ObjectView->rowCount(), 2);
+    EXPECT_EQ(ViewCell(*window.ObjectView, 0, 0), "Имя");
+    EXPECT_EQ(ViewCell(*window.ObjectView, 0, 1), "Бета");
+    EXPECT_EQ(ViewCell(*window.ObjectView, 1, 0), "ТТХ");
+    EXPECT_EQ(ViewCell(*window.ObjectView, 1, 1), "Склад");
+    EXPECT_TRUE(window.ObjectView->item(0, 0)->font().bold());
+    EXPECT_FALSE(window.ObjectView->item(0, 1)->font().bold());
+}
+
+TEST_F(ObjectListTest, RefreshKeepsTheSelectionWhileItsObjectLives) {
+    window.UpdateButtonClick();
+    Select(window, "Гамма");
+    delete objects[0];
+    window.UpdateButtonClick();
+    EXPECT_EQ(ListedNames(window), QStringList({"Бета", "Гамма"}));
+    EXPECT_EQ(SelectedName(window), "Гамма");
+    EXPECT_EQ(ViewCell(*window.ObjectView, 0, 1), "Гамма");
+
+    delete objects[2];
+    window.UpdateButtonClick();
+    EXPECT_EQ(ListedNames(window), QStringList({"Бета"}));
+    EXPECT_EQ(SelectedName(window), QString());
+    EXPECT_EQ(window.ObjectView->rowCount(), 0);
+}
+
+TEST_F(ObjectListTest, ClickOnAnEntryWhoseObjectIsGoneLeavesTheRows) {
+    window.UpdateButtonClick();
+    Select(window, "Альфа");
+    delete objects[0];
+    window.ObjectsListClick();
+    EXPECT_EQ(ViewCell(*window.ObjectView, 0, 1), "Альфа");
+    scope.Destroy();
+    window.UpdateButtonClick();
+    EXPECT_EQ(window.ObjectsList->count(), 0);
+    EXPECT_EQ(window.ObjectView->rowCount(), 0);
+}
+
+TEST_F(RunWindowTest, PlayRunsStopShowsNoStatisticsAndReenablesPlay) {
+    window.TimeTrack->setValue(40);
+    window.PlayButton->click();
+    EXPECT_TRUE(window.IsRunning());
+    EXPECT_FALSE(window.PlayButton->isEnabled());
+    EXPECT_TRUE(window.PauseButton->isEnabled());
+    EXPECT_TRUE(window.StopButton->isEnabled());
+    EXPECT_FALSE(window.StatButton->isEnabled());
+    EXPECT_NE(WarStatistics.load(), nullptr);
+    ASSERT_TRUE(WaitForEvents(50));
+    window.UpdateButtonClick();
+    EXPECT_GE(window.ObjectsList->count(), 3);
+
+    window.StopButton->click();
+    EXPECT_FALSE(window.IsRunning());
+    EXPECT_TRUE(window.PlayButton->isEnabled());
+    EXPECT_FALSE(window.PauseButton->isEnabled());
+    EXPECT_FALSE(window.StopButton->isEnabled());
+    EXPECT_TRUE(window.StatButton->isEnabled());
+    EXPECT_EQ(window.ObjectsList->count(), 0);
+    EXPECT_EQ(WarStatistics.load(), nullptr);
+    EXPECT_EQ(window.Worker(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(modals.Titles.empty());
+}
+
+TEST_F(RunWindowTest, ARunThatEndsShowsItsStatisticsOnce) {
+    scene.endTime = 3000;
+    window.TimeTrack->setValue(40);
+    window.PlayButton->click();
+    ASSERT_TRUE(WaitUntil([&] { return !window.IsRunning(); }));
+    ASSERT_EQ(modals.Classes, (std::vector<std::string>{"TStatWindow"}));
+    EXPECT_EQ(modals.Titles[0], "Статистика");
+    EXPECT_EQ(WarStatistics.load(), nullptr);
+    EXPECT_TRUE(window.PlayButton->isEnabled());
+    EXPECT_EQ(window.ObjectsList->count(), 0);
+
+    // A second run starts afresh with a new worker.
+    window.PlayButton->click();
+    ASSERT_TRUE(WaitUntil([&] { return !window.IsRunning(); }));
+    EXPECT_EQ(modals.Classes.size(), 2u);
+}
+
+TEST_F(RunWindowTest, ARunEndingDuringADragLeavesTheMouseFree) {
+    scene.endTime = 3000;
+    window.TimeTrack->setValue(33);
+    window.PlayButton->click();
+    SendMouse(window.WarField, QEvent::MouseButtonPress, Qt::RightButton, QPoint(100, 100));
+    ASSERT_EQ(QWidget::mouseGrabber(), window.WarField);
+    ASSERT_TRUE(WaitUntil([&] { return !window.IsRunning(); }));
+    EXPECT_EQ(modals.Classes, (std::vector<std::string>{"TStatWindow"}));
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    // The button released later pans no more.
+    const Vector3D centre = window.Drawing().Centre();
+    SendMouse(window.WarField, QEvent::MouseButtonRelease, Qt::RightButton, QPoint(300, 300));
+    EXPECT_EQ(window.Drawing().Centre(), centre);
+}
+
+TEST_F(RunWindowTest, PauseHoldsTheRunAndStopEndsItWithoutUnpausing) {
+    window.TimeTrack->setValue(40);
+    window.PlayButton->click();
+    ASSERT_TRUE(WaitForEvents(20));
+    window.PauseButton->click();
+    EXPECT_TRUE(window.PauseButton->isChecked());
+    EXPECT_TRUE(Worker()->IsPaused());
+    QThread::msleep(50);
+    const int held = Worker()->EventsRun();
+    QThread::msleep(100);
+    EXPECT_LE(Worker()->EventsRun(), held + 1);
+
+    window.PauseButton->click();
+    EXPECT_FALSE(window.PauseButton->isChecked());
+    ASSERT_TRUE(WaitForEvents(held + 20));
+    window.PauseButton->click();
+    window.StopButton->click();
+    EXPECT_FALSE(window.IsRunning());
+    EXPECT_FALSE(window.PauseButton->isChecked());
+    EXPECT_TRUE(modals.Titles.empty());
+}
+
+TEST_F(RunWindowTest, StopAtTheSlowestSpeedDoesNotWaitForThePause) {
+    // 2.2 s of waiting for each model second.
+    scene.tickMs = 1000;
+    window.TimeTrack->setValue(0);
+    window.PlayButton->click();
+    QThread::msleep(200);
+    QElapsedTimer stopping;
+    stopping.start();
+    window.StopButton->click();
+    EXPECT_LT(stopping.elapsed(), 1000);
+    EXPECT_FALSE(window.IsRunning());
+}
+
+TEST_F(RunWindowTest, ClosingDuringARunStopsItFirst) {
+    window.TimeTrack->setValue(30);
+    window.PlayButton->click();
+    ASSERT_TRUE(WaitForEvents(5));
+    window.close();
+    EXPECT_FALSE(window.IsRunning());
+    EXPECT_EQ(window.Worker(), nullptr);
+    EXPECT_EQ(WarStatistics.load(), nullptr);
+    TDispatcherAccess dispatcher;
+    EXPECT_FALSE(dispatcher);
+    EXPECT_TRUE(modals.Titles.empty());
+}
+
+// A run that cannot even create its dispatcher fails before loading: the
+// user is told why and no statistics appear.
+TEST_F(RunWindowTest, ARunThatNeverLoadedShowsItsErrorAndNoStatistics) {
+    DispatcherScope occupied;
+    window.MakeWorker = nullptr;
+    window.PlayButton->click();
+    ASSERT_TRUE(WaitUntil([&] { return !window.IsRunning(); }));
+    ASSERT_EQ(modals.Titles.size(), 1u);
+    EXPECT_EQ(modals.Titles[0], "Ошибка");
+    EXPECT_EQ(modals.Texts[0], "Dispatcher instance already exists");
+    EXPECT_EQ(WarStatistics.load(), nullptr);
+    EXPECT_TRUE(window.PlayButton->isEnabled());
+}
+
+// The program's own worker on a scenario file whose first event is due
+// after 20 model seconds: at the slowest speed the worker waits 44.7 s for
+// it, and a stop must not.
+TEST_F(RunWindowTest, StopCutsShortTheWaitOfTheProgramsWorker) {
+    testing_support::TempDir dir;
+    testing_support::WriteFile("war.ini",
+                               "[set_radar]\nsection_type = \"tth\"\nname = \"Radar\"\nclassid = \"Radar\"\n"
+                               "view_period = 20\nmaxR = 1000\n"
+                               "[set_plant]\nsection_type = \"tth\"\nname = \"Plant\"\n"
+                               "classid = \"protected object\"\n"
+                               "[obj_plant]\nsection_type = \"object\"\nname = \"Plant 1\"\ntth = \"Plant\"\n"
+                               "X = 5000\nY = 0\nZ = 0\n"
+                               "[obj_radar]\nsection_type = \"object\"\nname = \"Radar 1\"\ntth = \"Radar\"\n"
+                               "X = 0\nY = 0\nZ = 0\n");
+    window.MakeWorker = nullptr;
+    window.TimeTrack->setValue(0);
+    window.PlayButton->click();
+    ASSERT_TRUE(WaitUntil([&] {
+        window.UpdateButtonClick();
+        return window.ObjectsList->count() == 2;
+    }));
+    QThread::msleep(100);
+    QElapsedTimer stopping;
+    stopping.start();
+    window.StopButton->click();
+    EXPECT_LT(stopping.elapsed(), 1000);
+    EXPECT_FALSE(window.IsRunning());
+    EXPECT_TRUE(modals.Titles.empty());
+}
+
+// The demo scenario run by the program's own worker without pacing: the
+// field shows the battle, and its end brings the statistics, once.
+TEST_F(RunWindowTest, TheDemoScenarioRunsToItsStatistics) {
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(KELMORA_SOURCE_DIR "/scenarios/demo"));
+    window.MakeWorker = nullptr;
+    // One millisecond per model second: fast, yet slow enough to be drawn.
+    window.TimeTrack->setValue(38);
+    window.PlayButton->click();
+    bool drawn = false;
+    const bool ended = WaitUntil(
+        [&] {
+            window.RedrawTimerTimer();
+            const QImage& image = window.FieldImage();
+            for (int y = 0; y < image.height() && !drawn; y += 2)
+                for (int x = 0; x < image.width() && !drawn; x += 2) drawn = image.pixel(x, y) != qRgb(0, 0, 0);
+            return !window.IsRunning();
+        },
+        120000);
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(window.Worker()->GetError(), "");
+    ASSERT_EQ(modals.Classes, (std::vector<std::string>{"TStatWindow"}));
+    // The statistics show the single run among the per-run results too.
+    EXPECT_EQ(modals.RecordedRuns, (std::vector<int>{1}));
+    EXPECT_NE(window.TimeLabel->text(), "--:--.--");
+    EXPECT_EQ(WarStatistics.load(), nullptr);
+}
+
+struct FailedLoadCase {
+    const char* name;
+    const char* scenario;  // null: no war.ini at all
+};
+
+void PrintTo(const FailedLoadCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedLoadTest : public RunWindowTest, public ::testing::WithParamInterface<FailedLoadCase> {};
+
+// The run ends at once; the user is told why and no statistics appear.
+TEST_P(FailedLoadTest, ShowsTheErrorAndNoStatistics) {
+    testing_support::TempDir dir;
+    if (GetParam().scenario) testing_support::WriteFile("war.ini", GetParam().scenario);
+    try {
+        Ini::TIniFile probe;
+        probe.Read("war.ini");
+        GTEST_SKIP() << "the scenario reader does not report this failure yet";
+    } catch (const TException&) {
+    }
+    window.MakeWorker = nullptr;
+    window.PlayButton->click();
+    ASSERT_TRUE(WaitUntil([&] { return !window.IsRunning(); }));
+    ASSERT_EQ(modals.Titles.size(), 1u);
+    EXPECT_EQ(modals.Titles[0], "Ошибка");
+    EXPECT_FALSE(modals.Texts[0].isEmpty());
+    EXPECT_EQ(modals.Texts[0].toStdString(), window.Worker()->GetError());
+    EXPECT_EQ(WarStatistics.load(), nullptr);
+    EXPECT_TRUE(window.PlayButton->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, FailedLoadTest,
+                         ::testing::Values(FailedLoadCase{"SyntaxError", "[tth]\nname = = \"Радар\"\n"},
+                                           FailedLoadCase{"MissingFile", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,17 @@
+#include <gtest/gtest.h>
+
+#include "ui/Application.h"
+
+#include "ui/Warwindow.h"
+
+// Every UI test runs inside the program's application object, with the
+// worker's calls routed into its event loop as in the program.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    TApplication application(argc, argv);
+    InstallUiCallsHook();
+    const int result = RUN_ALL_TESTS();
+    TUiCalls::Uninstall();
+    return result;
+}

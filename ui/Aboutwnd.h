@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// The about box: the program's icon and name, a rule and "Закрыть".
+class TAboutWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutWindow(QWidget* parent = nullptr);
+
+    QLabel* ProgramIcon;
+    QLabel* ProductName;
+    QPushButton* CloseButton;
+};

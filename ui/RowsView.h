@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QTableWidget>
+
+#include "core/WarObject.h"
+
+// The name/value rows of an object in a report-style list: grid lines,
+// whole-row selection, read-only, headers that do not sort; names bold,
+// values regular.
+class TRowsView : public QTableWidget {
+    Q_OBJECT
+public:
+    TRowsView(int columnWidth, QWidget* parent = nullptr);
+
+    // Replaces the shown rows, in their order.
+    void Fill(const TInfoRows& rows);
+    void Empty();
+};

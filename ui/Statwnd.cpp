@@ -1,0 +1,363 @@
+#include "ui/Statwnd.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QGraphicsLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "core/Encoding.h"
+#include "stats/Confidence.h"
+#include "stats/Report.h"
+#include "stats/SeriesReport.h"
+#include "stats/WarStatistics.h"
+
+namespace {
+// Two decimals with a decimal point whatever the locale, rounded as the
+// report rounds them.
+QString TwoDecimals(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
+}
+
+QString ValueText(const std::string& label, float value) {
+    return QString::fromStdString(DisplayText(label)) + ": " + TwoDecimals(static_cast<double>(value));
+}
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+void ShowSaved(QWidget* parent, bool saved, const QString& success) {
+    if (saved)
+        QMessageBox::information(parent, "Информация", success);
+    else
+        QMessageBox::critical(parent, "Ошибка", "Ошибка при записи файла");
+}
+
+// The file name chosen in a save dialog, or empty when the user cancelled.
+QString AskSaveFileName(QWidget* parent, const QString& title, const QStringList& filters, const QString& suffix) {
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    UseSuffixOfFirstFilter(dialog, filters, suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+QString BinLabel(const THistogramBin& bin, bool integral) {
+    if (!integral) return QString::number(bin.Low, 'f', 1);
+    const long long low = std::llround(bin.Low);
+    const long long last = std::llround(bin.High) - 1;
+    return last > low ? QString("%1–%2").arg(low).arg(last) : QString::number(low);
+}
+
+QChart* PlainChart(const QString& title) {
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    QFont font = chart->titleFont();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    chart->setTitleFont(font);
+    chart->legend()->hide();
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
+    return chart;
+}
+
+QChartView* HistogramView(const QString& title, const std::vector<THistogramBin>& bins, bool integral) {
+    QChart* chart = PlainChart(title);
+    auto* runs = new QBarSet("Прогонов");
+    QStringList categories;
+    int highest = 1;
+    for (const THistogramBin& bin : bins) {
+        *runs << bin.Count;
+        categories << BinLabel(bin, integral);
+        highest = std::max(highest, bin.Count);
+    }
+    auto* series = new QBarSeries;
+    series->append(runs);
+    series->setBarWidth(0.9);
+    chart->addSeries(series);
+
+    auto* axisX = new QBarCategoryAxis;
+    axisX->append(categories);
+    // Labels turn upright only when side by side they would not fit.
+    qsizetype longest = 0;
+    for (const QString& category : categories) longest = std::max(longest, category.size());
+    if (categories.size() * (longest + 1) > 24) axisX->setLabelsAngle(-90);
+    chart->addAxis(axisX, Qt::AlignBottom);
+    series->attachAxis(axisX);
+
+    // Whole-number ticks: a count of runs has no fractions.
+    const int step = std::max(1, (highest + 3) / 4);
+    auto* axisY = new QValueAxis;
+    axisY->setRange(0, step * ((highest + step - 1) / step));
+    axisY->setTickType(QValueAxis::TicksDynamic);
+    axisY->setTickAnchor(0);
+    axisY->setTickInterval(step);
+    axisY->setLabelFormat("%d");
+    chart->addAxis(axisY, Qt::AlignLeft);
+    series->attachAxis(axisY);
+
+    auto* view = new QChartView(chart);
+    view->setRenderHint(QPainter::Antialiasing);
+    return view;
+}
+
+QLineSeries* Segment(QChart* chart, double x1, double y1, double x2, double y2, const QPen& pen) {
+    auto* line = new QLineSeries;
+    line->append(x1, y1);
+    line->append(x2, y2);
+    line->setPen(pen);
+    chart->addSeries(line);
+    return line;
+}
+
+// The breakthrough probability as a point on [0, 1], with its Wilson
+// interval as a bar with end marks when the series has two runs or more.
+QChartView* BreakthroughView(int breakthroughs, int runs) {
+    const double probability = static_cast<double>(breakthroughs) / runs;
+    QString title = Utf8(kBreakthroughLabel) + ": " + TwoDecimals(probability);
+    QChart* chart = PlainChart(QString());
+    std::vector<QAbstractSeries*> series;
+    if (runs > 1) {
+        const TInterval interval = WilsonInterval(breakthroughs, runs);
+        title += ", 95 % (Вильсон): " + TwoDecimals(interval.Low) + " – " + TwoDecimals(interval.High);
+        QPen pen(QColor(0, 0, 128));
+        pen.setWidth(2);
+        series.push_back(Segment(chart, interval.Low, 0, interval.High, 0, pen));
+        series.push_back(Segment(chart, interval.Low, -0.5, interval.Low, 0.5, pen));
+        series.push_back(Segment(chart, interval.High, -0.5, interval.High, 0.5, pen));
+    } else {
+        title += " (один прогон, интервала нет)";
+    }
+    chart->setTitle(title);
+    auto* point = new QScatterSeries;
+    point->append(probability, 0);
+    point->setMarkerSize(10);
+    point->setColor(QColor(200, 0, 0));
+    chart->addSeries(point);
+    series.push_back(point);
+
+    // A little room beyond 0 and 1, so that a point at either end shows whole.
+    auto* axisX = new QValueAxis;
+    axisX->setRange(-0.03, 1.03);
+    axisX->setTickType(QValueAxis::TicksDynamic);
+    axisX->setTickAnchor(0);
+    axisX->setTickInterval(0.1);
+    axisX->setLabelFormat("%.1f");
+    auto* axisY = new QValueAxis;
+    axisY->setRange(-1, 1);
+    axisY->setVisible(false);
+    chart->addAxis(axisX, Qt::AlignBottom);
+    chart->addAxis(axisY, Qt::AlignLeft);
+    for (QAbstractSeries* one : series) {
+        one->attachAxis(axisX);
+        one->attachAxis(axisY);
+    }
+    auto* view = new QChartView(chart);
+    view->setRenderHint(QPainter::Antialiasing);
+    return view;
+}
+
+QString MeanText(const QString& name, const std::vector<double>& values, const QString& unit) {
+    const TMeanEstimate estimate = EstimateMean(values);
+    QString text = name + " " + TwoDecimals(estimate.Mean) + unit;
+    if (estimate.HasInterval)
+        text += " [" + TwoDecimals(estimate.Interval.Low) + "; " + TwoDecimals(estimate.Interval.High) + "]";
+    return text;
+}
+}  // namespace
+
+std::vector<THistogramBin> MakeHistogram(const std::vector<double>& values, bool integral, int maxBins) {
+    if (values.empty()) return {};
+    maxBins = std::max(1, maxBins);
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    double low = *lowest;
+    double width = 0;
+    int count = 1;
+    if (integral) {
+        low = std::floor(*lowest);
+        const int span = static_cast<int>(std::floor(*highest) - low) + 1;
+        width = std::ceil(static_cast<double>(span) / maxBins);
+        count = static_cast<int>(std::ceil(span / width));
+    } else if (*highest > *lowest) {
+        const double sturges = std::ceil(1 + std::log2(static_cast<double>(values.size())));
+        count = std::clamp(static_cast<int>(sturges), 1, maxBins);
+        width = (*highest - *lowest) / count;
+    }
+    std::vector<THistogramBin> bins(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        bins[i].Low = low + i * width;
+        bins[i].High = i + 1 == count && !integral ? *highest : low + (i + 1) * width;
+    }
+    for (double value : values) {
+        const double offset = integral ? std::floor(value) - low : value - low;
+        const int index = width > 0 ? static_cast<int>(std::floor(offset / width)) : 0;
+        ++bins[static_cast<std::size_t>(std::clamp(index, 0, count - 1))].Count;
+    }
+    return bins;
+}
+
+void UseSuffixOfFirstFilter(QFileDialog& dialog, const QStringList& filters, const QString& suffix) {
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(suffix);
+    const QString first = filters.value(0);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, first, suffix](const QString& filter) {
+                         dialog.setDefaultSuffix(filter == first ? suffix : QString());
+                     });
+}
+
+TStatWindow::TStatWindow(QWidget* parent) : QDialog(parent), statistics(WarStatistics.load()) {
+    setWindowTitle("Статистика");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    Pages = new QTabWidget(this);
+    Pages->addTab(CreateTreePage(), "Статистика");
+    DistributionsPage = new QWidget;
+    Pages->addTab(DistributionsPage, "Распределения");
+
+    Save = new QPushButton("Сохранить...", this);
+    Close = new QPushButton("Закрыть", this);
+    connect(Save, &QPushButton::clicked, this, &TStatWindow::SaveClick);
+    connect(Close, &QPushButton::clicked, this, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Save);
+    buttons->addWidget(Close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(Pages, 1);
+    layout->addLayout(buttons);
+    setFixedSize(480, 362);
+    FormCreate();
+}
+
+QWidget* TStatWindow::CreateTreePage() {
+    auto* page = new QWidget;
+    GroupBox1 = new QGroupBox("Статистика", page);
+    TreeView = new QTreeWidget(GroupBox1);
+    TreeView->setHeaderHidden(true);
+    TreeView->setIndentation(19);
+    TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(TreeView, &QTreeWidget::itemSelectionChanged, this, &TStatWindow::ExpandSelected);
+    auto* groupLayout = new QVBoxLayout(GroupBox1);
+    groupLayout->addWidget(TreeView);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(4, 4, 4, 4);
+    pageLayout->addWidget(GroupBox1);
+    return page;
+}
+
+void TStatWindow::ExpandSelected() {
+    for (QTreeWidgetItem* item : TreeView->selectedItems()) item->setExpanded(true);
+}
+
+void TStatWindow::FormCreate() {
+    if (statistics) {
+        for (const auto& [label, value] : statistics->RunValues())
+            TreeView->addTopLevelItem(new QTreeWidgetItem(QStringList{ValueText(label, value)}));
+        for (const auto& [name, values] : statistics->ObjectValues()) {
+            auto* node = new QTreeWidgetItem(QStringList{QString::fromStdString(DisplayText(name))});
+            for (const auto& [label, value] : values)
+                node->addChild(new QTreeWidgetItem(QStringList{ValueText(label, value)}));
+            TreeView->addTopLevelItem(node);
+        }
+    }
+    CreateDistributionsPage();
+}
+
+void TStatWindow::CreateDistributionsPage() {
+    auto* layout = new QVBoxLayout(DistributionsPage);
+    layout->setContentsMargins(4, 4, 4, 4);
+    RunsLabel = new QLabel(DistributionsPage);
+    RunsLabel->setWordWrap(true);
+    SaveCsv = new QPushButton("Сохранить CSV...", DistributionsPage);
+    connect(SaveCsv, &QPushButton::clicked, this, &TStatWindow::SaveCsvClick);
+
+    static const std::vector<TRunResult> kNoRuns;
+    const std::vector<TRunResult>& runs = statistics ? statistics->Series().Runs() : kNoRuns;
+    if (runs.empty()) {
+        RunsLabel->setText("Результаты отдельных прогонов не сохранены.");
+        SaveCsv->setEnabled(false);
+        layout->addWidget(RunsLabel);
+        layout->addStretch();
+        layout->addWidget(SaveCsv, 0, Qt::AlignRight);
+        return;
+    }
+    std::vector<double> destroyed, duration;
+    int breakthroughs = 0, failed = 0;
+    for (const TRunResult& run : runs) {
+        destroyed.push_back(run.DestroyedTargets);
+        duration.push_back(run.Duration);
+        breakthroughs += run.Breakthrough > 0.5f ? 1 : 0;
+        failed += run.Failed ? 1 : 0;
+    }
+    const int count = static_cast<int>(runs.size());
+    DestroyedChart = HistogramView("Уничтожено целей за прогон", MakeHistogram(destroyed, true), true);
+    DurationChart = HistogramView("Продолжительность боя, мин", MakeHistogram(duration, false), false);
+    BreakthroughChart = BreakthroughView(breakthroughs, count);
+    BreakthroughChart->setFixedHeight(78);
+
+    QString summary = QString("Прогонов: %1, с ошибкой: %2. Средние (95 %): ").arg(count).arg(failed);
+    summary += MeanText("уничтожено", destroyed, QString()) + ", " + MeanText("бой", duration, " мин");
+    RunsLabel->setText(summary);
+
+    auto* histograms = new QHBoxLayout;
+    histograms->setSpacing(4);
+    histograms->addWidget(DestroyedChart);
+    histograms->addWidget(DurationChart);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(RunsLabel, 1);
+    bottom->addWidget(SaveCsv, 0, Qt::AlignBottom);
+    layout->setSpacing(2);
+    layout->addLayout(histograms, 1);
+    layout->addWidget(BreakthroughChart);
+    layout->addLayout(bottom);
+}
+
+void TStatWindow::reject() {}
+
+void TStatWindow::SaveClick() {
+    const QString path =
+        AskSaveFileName(this, "Сохранить как", {"Текстовые файлы (*.txt)", "Все файлы (*)"}, "txt");
+    if (!path.isEmpty()) SaveTo(path);
+}
+
+bool TStatWindow::SaveTo(const QString& path) {
+    const bool saved = statistics && WriteReport(QFile::encodeName(path).toStdString(), *statistics);
+    ShowSaved(this, saved, "Файл статистики успешно сохранен");
+    return saved;
+}
+
+void TStatWindow::SaveCsvClick() {
+    const QString path =
+        AskSaveFileName(this, "Сохранить таблицу прогонов", {"Файлы CSV (*.csv)", "Все файлы (*)"}, "csv");
+    if (!path.isEmpty()) SaveCsvTo(path);
+}
+
+bool TStatWindow::SaveCsvTo(const QString& path) {
+    const bool saved =
+        statistics && WriteSeriesCsv(QFile::encodeName(path).toStdString(), statistics->Series());
+    ShowSaved(this, saved, "Таблица прогонов сохранена");
+    return saved;
+}

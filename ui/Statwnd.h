@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <vector>
+
+class QChartView;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TWarStatistics;
+
+// One bar of a histogram: the values v with Low <= v < High (the last bar
+// also holds High) and how many runs gave them.
+struct THistogramBin {
+    double Low = 0;
+    double High = 0;
+    int Count = 0;
+};
+
+// Bins for the values of a series. Counts (integral) get one bar per whole
+// number while they fit in maxBins bars, else bars of a whole-number width;
+// measures get about 1 + log2(n) bars of equal width. Empty for no values.
+std::vector<THistogramBin> MakeHistogram(const std::vector<double>& values, bool integral, int maxBins = 12);
+
+// A save dialog that appends the suffix to a name typed without one while
+// its first filter is chosen, and leaves the name alone under the others.
+void UseSuffixOfFirstFilter(QFileDialog& dialog, const QStringList& filters, const QString& suffix);
+
+// The results of a finished series: the tree of the record (the run values,
+// then each object with its values), the report file, and beside them the
+// distributions over the runs of the series with the per-run table as CSV.
+// Reads the current record WarStatistics, which must exist, and changes
+// nothing in it. Only "Закрыть" ends the dialog.
+class TStatWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit TStatWindow(QWidget* parent = nullptr);
+
+    // Asks for a file name, then SaveTo.
+    void SaveClick();
+    // Writes the report and tells the user how it went; false when the file
+    // could not be opened (nothing is written then).
+    bool SaveTo(const QString& path);
+    // The same for the per-run table.
+    void SaveCsvClick();
+    bool SaveCsvTo(const QString& path);
+
+    // Escape and the window system's close request end nothing.
+    void reject() override;
+
+    QTabWidget* Pages;
+    QGroupBox* GroupBox1;
+    QTreeWidget* TreeView;
+    QPushButton* Save;
+    QPushButton* Close;
+    // The distributions page; the charts are null for a record without
+    // per-run results.
+    QWidget* DistributionsPage;
+    QChartView* DestroyedChart = nullptr;
+    QChartView* DurationChart = nullptr;
+    QChartView* BreakthroughChart = nullptr;
+    QLabel* RunsLabel;
+    QPushButton* SaveCsv;
+
+private:
+    void FormCreate();
+    QWidget* CreateTreePage();
+    void CreateDistributionsPage();
+    void ExpandSelected();
+
+    const TWarStatistics* statistics;
+};

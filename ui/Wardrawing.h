@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+
+#include "core/Drawing.h"
+#include "core/Vector3D.h"
+#include "ui/Canvas.h"
+
+// The battlefield seen from above, drawn into an off-screen canvas: the view
+// (scale and the world point in the middle), the mapping of world points to
+// pixels, and the symbols through which objects draw themselves. World +y is
+// drawn downward; heights are not shown. Used on the user-interface thread
+// only; objects are read only inside the dispatcher's DrawObjects and
+// SelectAt, under the model lock.
+class TWarDrawing : public virtual IDrawing {
+public:
+    static constexpr double kInitialScale = 0.001;
+    static constexpr double kMinScale = 0.0001;
+    static constexpr double kZoomLimit = 10.0;
+    static constexpr double kLabelScale = 0.002;
+
+    explicit TWarDrawing(std::unique_ptr<ICanvas> canvas);
+    virtual ~TWarDrawing() = default;
+    TWarDrawing(const TWarDrawing&) = delete;
+    TWarDrawing& operator=(const TWarDrawing&) = delete;
+
+    // Sets the size, derives the shift from the centre and the scale, and
+    // clears the bitmap to black. Precedes every frame.
+    void Resize(int width, int height);
+    void ZoomIn();
+    void ZoomOut();
+    // Moves the picture by whole pixels, so that it follows the mouse.
+    void Pan(int dx, int dy);
+    // Has the running dispatcher, if any, draw every object.
+    void DrawField();
+    // Selects the object under the pixel, or clears the selection.
+    void SelectAtPixel(int x, int y);
+
+    ICanvas& Bitmap() { return *Canvas; }
+    double Scale() const { return scale; }
+    const Vector3D& Centre() const { return centre; }
+    const Vector3D& Shift() const { return shift; }
+    int PixelX(float x) const;
+    int PixelY(float y) const;
+    Vector3D WorldAt(int x, int y) const;
+
+    void DrawLine(TColor color, const Vector3D& from, const Vector3D& to) override;
+    void DrawProtectionBar(TPlaceableObject* object, TColor frameColor) override;
+    void DrawSquare(TPlaceableObject* object, TColor color) override;
+    void DrawTargetMark(TPlaceableObject* object, TColor color) override;
+    void DrawClassName(TPlaceableObject* object) override;
+    void DrawLabel(TPlaceableObject* object) override;
+    void DrawPoint(TColor color, const Vector3D& point) override;
+    void DrawSector(TColor color, const Vector3D& centre, float innerRadius, float outerRadius, float direction,
+                    float width, bool filled) override;
+
+private:
+    struct TCircle {
+        int Left, Top, Right, Bottom;
+        int StartX, StartY, EndX, EndY;
+    };
+    TCircle MapCircle(const Vector3D& centre, float radius, double startAngle, double endAngle, bool fullRing) const;
+    void DrawSquareOfSize(const Vector3D& p, float s, TColor color);
+    void UpdateShift();
+
+    std::unique_ptr<ICanvas> Canvas;
+    int width = 0;
+    int height = 0;
+    double scale = kInitialScale;
+    Vector3D centre;
+    Vector3D shift;
+};
+
+// Truncates a pixel coordinate toward zero, kept inside a range that the
+// canvas and integer arithmetic on coordinates can take.
+int ToPixel(double coordinate);

@@ -1,0 +1,44 @@
+#include "ui/Warinfo.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/RowsView.h"
+
+namespace {
+constexpr int kColumnWidth = 200;
+constexpr int kPanelHeight = 30;
+}  // namespace
+
+TObjectInfoForm::TObjectInfoForm(QWidget* owner, const TObjectRef& object)
+    : QWidget(owner, Qt::Tool), Shown(object) {
+    setWindowTitle("Информация об объекте");
+    setAttribute(Qt::WA_QuitOnClose, false);
+    resize(430, 481);
+
+    ObjectView = new TRowsView(kColumnWidth, this);
+    Panel1 = new QWidget(this);
+    Panel1->setFixedHeight(kPanelHeight);
+    BitBtn1 = new QPushButton("Обновить", Panel1);
+    auto* panelLayout = new QHBoxLayout(Panel1);
+    panelLayout->setContentsMargins(4, 2, 4, 2);
+    panelLayout->addStretch();
+    panelLayout->addWidget(BitBtn1);
+    panelLayout->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ObjectView);
+    layout->addWidget(Panel1);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TObjectInfoForm::BitBtn1Click);
+}
+
+void TObjectInfoForm::Fill() { ObjectView->Fill(*Shown.Object->GetInfo()); }
+
+void TObjectInfoForm::BitBtn1Click() {
+    TDispatcherAccess dispatcher;
+    if (dispatcher && Shown.HeldBy(*dispatcher.Get())) Fill();
+}

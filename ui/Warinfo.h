@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+#include "ui/ObjectRef.h"
+
+class QPushButton;
+class TRowsView;
+
+// The rows of one object in a window of its own, taken when the window is
+// opened and again on each press of "Обновить". Once the object or the run
+// is gone the window keeps its last rows. Closing only hides it: the main
+// window owns it.
+class TObjectInfoForm : public QWidget {
+    Q_OBJECT
+public:
+    TObjectInfoForm(QWidget* owner, const TObjectRef& object);
+
+    // Shows the object's current rows. The caller holds the model lock and
+    // has made sure the dispatcher still holds the object.
+    void Fill();
+    // "Обновить": reads the rows again if the object is still there.
+    void BitBtn1Click();
+
+    const TObjectRef& Object() const { return Shown; }
+
+    TRowsView* ObjectView;
+    QWidget* Panel1;
+    QPushButton* BitBtn1;
+
+private:
+    const TObjectRef Shown;
+};

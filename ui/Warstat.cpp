@@ -1,0 +1,150 @@
+#include "ui/Warstat.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/Encoding.h"
+#include "ui/Statwnd.h"
+#include "ui/Warbatch.h"
+
+namespace {
+// Why a file cannot be the run log, or empty: its folder must exist and an
+// existing file must be writable.
+QString RefusedLogFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists()) return "Папка не существует:\n" + QDir::toNativeSeparators(info.absolutePath());
+    if (info.exists() && !info.isWritable())
+        return "Файл доступен только для чтения:\n" + QDir::toNativeSeparators(info.absoluteFilePath());
+    return QString();
+}
+}  // namespace
+
+void ShowBatchOptions(QWidget* parent) {
+    TBatchOptions options(parent);
+    options.Execute();
+}
+
+TBatchOptions::TBatchOptions(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Статистика");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    GroupBox1 = new QGroupBox("Параметры", this);
+    Label1 = new QLabel("Количество прогонов:", GroupBox1);
+    NumRunsEdit = new QSpinBox(GroupBox1);
+    NumRunsEdit->setRange(1, 100);
+    NumRunsEdit->setValue(2);
+    WriteLog = new QCheckBox("Вести файл журнала:", GroupBox1);
+    LogFile = new QLineEdit(GroupBox1);
+    LogFile->setEnabled(false);
+    ShowLogFile(QDir::current().absoluteFilePath("kelmora.log"));
+    Browse = new QPushButton("Обзор...", GroupBox1);
+    Browse->setEnabled(false);
+    connect(WriteLog, &QCheckBox::clicked, this, &TBatchOptions::WriteLogClick);
+    connect(Browse, &QPushButton::clicked, this, &TBatchOptions::BrowseClick);
+
+    auto* grid = new QGridLayout(GroupBox1);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(NumRunsEdit, 0, 1, Qt::AlignLeft);
+    grid->addWidget(WriteLog, 1, 0);
+    grid->addWidget(LogFile, 1, 1);
+    grid->addWidget(Browse, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    OkButton = new QPushButton("Запуск", this);
+    OkButton->setDefault(true);
+    BitBtn2 = new QPushButton("Закрыть", this);
+    connect(OkButton, &QPushButton::clicked, this, &TBatchOptions::OkButtonClick);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(OkButton);
+    buttons->addWidget(BitBtn2);
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(GroupBox1, 1);
+    layout->addLayout(buttons);
+    setFixedSize(480, 122);
+}
+
+TBatchOptions::~TBatchOptions() = default;
+
+void TBatchOptions::Execute() {
+    while (exec() == QDialog::Accepted) RunBatch();
+}
+
+// The field is narrow: it shows the end of the path, the tip the whole.
+void TBatchOptions::ShowLogFile(const QString& path) {
+    LogFile->setText(QDir::toNativeSeparators(path));
+    LogFile->setToolTip(LogFile->text());
+    LogFile->setCursorPosition(LogFile->text().size());
+}
+
+void TBatchOptions::WriteLogClick() { Browse->setEnabled(WriteLog->isChecked()); }
+
+void TBatchOptions::BrowseClick() {
+    QFileDialog dialog(this, "Выбор файла журнала", ".");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    UseSuffixOfFirstFilter(dialog, {"Файлы журнализации (*.log)", "Все файлы (*)"}, "log");
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        const QString path = dialog.selectedFiles().constFirst();
+        const QString refusal = RefusedLogFile(path);
+        if (refusal.isEmpty()) {
+            ShowLogFile(QFileInfo(path).absoluteFilePath());
+            return;
+        }
+        QMessageBox::warning(this, "Выбор файла журнала", refusal);
+    }
+}
+
+void TBatchOptions::OkButtonClick() {
+    bool isNumber = false;
+    const int value = NumRunsEdit->cleanText().toInt(&isNumber);
+    runCount = isNumber ? std::clamp(value, NumRunsEdit->minimum(), NumRunsEdit->maximum()) : 1;
+    logFileName = WriteLog->isChecked() ? QFile::encodeName(QDir::fromNativeSeparators(LogFile->text())).toStdString()
+                                        : std::string();
+    accept();
+}
+
+std::unique_ptr<TBatchModeling> TBatchOptions::CreateBatch(int runs, const std::string& logFile) {
+    return std::make_unique<TBatchModeling>(runs, logFile, parentWidget());
+}
+
+// Runs while this window is hidden; Execute shows it again afterwards.
+void TBatchOptions::RunBatch() {
+    std::unique_ptr<TBatchModeling> batch = CreateBatch(runCount, logFileName);
+    batch->Execute();
+    std::unique_ptr<TWarStatistics> record = batch->TakeStatistics();
+    const int failed = batch->FailedRuns();
+    const std::string firstError = batch->FirstError();
+    batch.reset();
+    if (!record) return;
+    record->Finish(runCount);
+    if (failed > 0) ReportFailedRuns(failed, firstError);
+    TStatWindow window(parentWidget());
+    window.exec();
+}
+
+// The record counts failed runs like any other; the user learns of them
+// before reading means that include them.
+void TBatchOptions::ReportFailedRuns(int failed, const std::string& firstError) {
+    const QString text = QString("Прогонов, завершившихся ошибкой: %1 из %2.\nПервая ошибка: %3")
+                             .arg(failed)
+                             .arg(runCount)
+                             .arg(QString::fromStdString(DisplayText(firstError)));
+    QMessageBox::warning(parentWidget(), "Ошибка", text);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class TBatchModeling;
+
+// The batch modeling options: shown modally over the parent; returns when
+// the user closes them.
+void ShowBatchOptions(QWidget* parent);
+
+// The options of a batch: the number of runs and the run log. "Запуск" hides
+// the window, runs the batch, shows its statistics and brings the window back
+// with its settings unchanged; "Закрыть" or Escape returns to the caller.
+class TBatchOptions : public QDialog {
+    Q_OBJECT
+public:
+    explicit TBatchOptions(QWidget* parent = nullptr);
+    ~TBatchOptions() override;
+
+    // Shows the window until it is closed, running a batch for every
+    // "Запуск".
+    void Execute();
+
+    void WriteLogClick();
+    void BrowseClick();
+    // Takes the settings and ends this showing of the window, so that
+    // Execute runs the batch.
+    void OkButtonClick();
+
+    // The settings of the last "Запуск".
+    int RunCount() const { return runCount; }
+    const std::string& LogFileName() const { return logFileName; }
+
+    QGroupBox* GroupBox1;
+    QLabel* Label1;
+    QSpinBox* NumRunsEdit;
+    QCheckBox* WriteLog;
+    QLineEdit* LogFile;
+    QPushButton* Browse;
+    QPushButton* OkButton;
+    QPushButton* BitBtn2;
+
+protected:
+    virtual std::unique_ptr<TBatchModeling> CreateBatch(int runs, const std::string& logFile);
+
+private:
+    void ShowLogFile(const QString& path);
+    void RunBatch();
+    void ReportFailedRuns(int failed, const std::string& firstError);
+
+    int runCount = 0;
+    std::string logFileName;
+};

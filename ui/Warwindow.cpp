@@ -1,0 +1,434 @@
+#include "ui/Warwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdio>
+
+#include "core/Encoding.h"
+#include "core/Random.h"
+#include "ui/Aboutwnd.h"
+#include "ui/CanvasRecorder.h"
+#include "ui/PaintBox.h"
+#include "ui/QImageCanvas.h"
+#include "ui/RowsView.h"
+#include "ui/Statwnd.h"
+#include "ui/Wardrawing.h"
+#include "ui/Warinfo.h"
+#include "ui/Warstat.h"
+
+namespace {
+constexpr int kWindowWidth = 866;
+constexpr int kWindowHeight = 658;
+constexpr int kPanelWidth = 232;
+constexpr int kListHeight = 111;
+constexpr int kListColumnWidth = 150;
+constexpr int kToolButtonWidth = 33;
+constexpr int kRedrawPeriod = 100;
+constexpr int kTrackMax = 40;
+constexpr int kTrackStart = 20;
+
+QIcon ToolIcon(const char* themeName, const char* fallback) {
+    return QIcon::fromTheme(themeName, QIcon(QString(":/icons/") + fallback));
+}
+
+QToolButton* MakeToolButton(QToolBar* bar, const QIcon& icon, const char* hint) {
+    auto* button = new QToolButton(bar);
+    button->setIcon(icon);
+    button->setToolTip(hint);
+    button->setAutoRaise(true);
+    button->setFixedWidth(kToolButtonWidth);
+    bar->addWidget(button);
+    return button;
+}
+}  // namespace
+
+void InstallUiCallsHook() {
+    TUiCalls::Install([] { QMetaObject::invokeMethod(qApp, [] { TUiCalls::DrainPending(); }, Qt::QueuedConnection); });
+}
+
+QString FormatModelTime(unsigned milliseconds) {
+    const auto seconds = static_cast<unsigned>(milliseconds * 0.001);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d.%02d", static_cast<int>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return QString::fromLatin1(text);
+}
+
+int TimeScaleForTrack(int position, int maximum) {
+    const int distance = maximum - position;
+    return static_cast<int>(std::exp(distance * 8.0 / maximum) * 0.75);
+}
+
+TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle("Моделирование отражения налета. Kelmora");
+    auto notes = std::make_unique<TCanvasRecorder>();
+    recorder = notes.get();
+    drawing = std::make_unique<TWarDrawing>(std::move(notes));
+    picture = std::make_unique<TQImageCanvas>();
+
+    CreateToolBar();
+    WarField = new TPaintBox;
+    WarField->setMinimumSize(100, 100);
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(WarField);
+    splitter->addWidget(CreateRightPanel());
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setSizes({kWindowWidth - kPanelWidth, kPanelWidth});
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(CreateBottomStrip());
+    setCentralWidget(central);
+
+    RedrawTimer = new QTimer(this);
+    RedrawTimer->setInterval(kRedrawPeriod);
+    ConnectHandlers();
+    RedrawTimer->start();
+
+    resize(kWindowWidth, kWindowHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TMainWindow::~TMainWindow() {
+    if (running) StopRun();
+    worker.reset();
+}
+
+void TMainWindow::CreateToolBar() {
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(20, 20));
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    PlayButton = MakeToolButton(ToolBar1, ToolIcon("media-playback-start", "play.svg"), "Запуск");
+    ToolBar1->addSeparator();
+    PauseButton = MakeToolButton(ToolBar1, ToolIcon("media-playback-pause", "pause.svg"), "Пауза");
+    PauseButton->setCheckable(true);
+    StopButton = MakeToolButton(ToolBar1, ToolIcon("media-playback-stop", "stop.svg"), "Останов");
+    ToolBar1->addSeparator();
+    StatButton = MakeToolButton(ToolBar1, ToolIcon("x-office-spreadsheet", "statistics.svg"), "Статистика");
+    ToolBar1->addSeparator();
+    ZoomInButton = MakeToolButton(ToolBar1, ToolIcon("zoom-in", "zoom-in.svg"), "Увеличение масштаба");
+    ZoomOutButton = MakeToolButton(ToolBar1, ToolIcon("zoom-out", "zoom-out.svg"), "Уменьшение масштаба");
+    ToolBar1->addSeparator();
+    ToolButton5 = MakeToolButton(ToolBar1, ToolIcon("help-about", "about.svg"), "О программе");
+}
+
+QWidget* TMainWindow::CreateRightPanel() {
+    Panel1 = new QWidget;
+    Panel1->setMinimumWidth(120);
+    ObjectsList = new QListWidget;
+    ObjectsList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ObjectView = new TRowsView(kListColumnWidth);
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(ObjectsList);
+    splitter->addWidget(ObjectView);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({kListHeight, kWindowHeight});
+    UpdateButton = new QPushButton("Обновить");
+
+    auto* layout = new QVBoxLayout(Panel1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(UpdateButton);
+    return Panel1;
+}
+
+QWidget* TMainWindow::CreateBottomStrip() {
+    auto* strip = new QWidget;
+    Label1 = new QLabel("Время:");
+    QPalette navy = Label1->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    Label1->setPalette(navy);
+    TimeLabel = new QLabel("--:--.--");
+    TimeLabel->setToolTip("Текущее время модели");
+    TimeLabel->setMinimumWidth(TimeLabel->fontMetrics().horizontalAdvance("000:00.00"));
+    TimeTrack = new QSlider(Qt::Horizontal);
+    TimeTrack->setToolTip("Скорость моделирования");
+    TimeTrack->setRange(0, kTrackMax);
+    TimeTrack->setValue(kTrackStart);
+    TimeTrack->setPageStep(5);
+    TimeTrack->setSingleStep(1);
+    TimeTrack->setTickInterval(2);
+    TimeTrack->setTickPosition(QSlider::TicksBothSides);
+    TimeTrack->setFixedWidth(180);
+    // The initial caption ends in a Latin c, as the form has always shown it.
+    SpeedLabel = new QLabel("40 мc");
+    SpeedLabel->setToolTip("= 1 секунда модели");
+    SpeedLabel->setMinimumWidth(SpeedLabel->fontMetrics().horizontalAdvance("00000 мс"));
+
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->addWidget(Label1);
+    layout->addWidget(TimeLabel);
+    layout->addSpacing(16);
+    layout->addWidget(TimeTrack);
+    layout->addWidget(SpeedLabel);
+    layout->addStretch();
+    return strip;
+}
+
+void TMainWindow::ConnectHandlers() {
+    connect(PlayButton, &QToolButton::clicked, this, &TMainWindow::PlayButtonClick);
+    connect(PauseButton, &QToolButton::clicked, this, &TMainWindow::PauseButtonClick);
+    connect(StopButton, &QToolButton::clicked, this, &TMainWindow::StopButtonClick);
+    connect(StatButton, &QToolButton::clicked, this, &TMainWindow::StatButtonClick);
+    connect(ZoomInButton, &QToolButton::clicked, this, &TMainWindow::ZoomInButtonClick);
+    connect(ZoomOutButton, &QToolButton::clicked, this, &TMainWindow::ZoomOutButtonClick);
+    connect(ToolButton5, &QToolButton::clicked, this, &TMainWindow::N9Click);
+    connect(TimeTrack, &QSlider::valueChanged, this, &TMainWindow::TimeTrackChange);
+    connect(RedrawTimer, &QTimer::timeout, this, &TMainWindow::RedrawTimerTimer);
+    connect(UpdateButton, &QPushButton::clicked, this, &TMainWindow::UpdateButtonClick);
+    connect(ObjectsList, &QListWidget::itemSelectionChanged, this, &TMainWindow::ObjectsListClick);
+    connect(ObjectsList, &QListWidget::itemClicked, this, &TMainWindow::ObjectsListClick);
+    connect(ObjectsList, &QListWidget::itemDoubleClicked, this, &TMainWindow::ObjectsListDblClick);
+    WarField->OnPaint = [this](QPainter& painter) { WarFieldPaint(painter); };
+    WarField->OnMouseDown = [this](Qt::MouseButton button, int x, int y) { WarFieldMouseDown(button, x, y); };
+    WarField->OnMouseMove = [this](int x, int y) { WarFieldMouseMove(x, y); };
+    WarField->OnMouseUp = [this](Qt::MouseButton button, int x, int y) { WarFieldMouseUp(button, x, y); };
+}
+
+std::unique_ptr<TWarThread> TMainWindow::CreateWorker() {
+    return std::make_unique<TWarThread>(true, nullptr, nullptr);
+}
+
+const QImage& TMainWindow::FieldImage() { return picture->Image(); }
+
+void TMainWindow::PaintRecordedFrame() { recorder->Replay(*picture); }
+
+void TMainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    UpdateControls();
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+    if (running) StopRun();
+    event->accept();
+}
+
+void TMainWindow::UpdateControls() {
+    PlayButton->setEnabled(!running);
+    PauseButton->setEnabled(running);
+    StopButton->setEnabled(running);
+    StatButton->setEnabled(!running);
+    PauseButton->setChecked(running && worker && worker->IsPaused());
+    UpdateButtonClick();
+}
+
+void TMainWindow::PlayButtonClick() {
+    if (running) return;
+    worker.reset();
+    statistics = std::make_unique<TWarStatistics>();
+    runWatch.Reset();
+    worker = CreateWorker();
+    worker->OnTerminate = [this] { RunEnded(); };
+    worker->SetTracer(&runWatch);
+    TimeTrackChange();
+    running = true;
+    statistics->Series().BeginRun(GetRandomState());
+    worker->Resume();
+    UpdateControls();
+}
+
+void TMainWindow::PauseButtonClick() {
+    if (running && worker) worker->SetPaused(!worker->IsPaused());
+    UpdateControls();
+}
+
+void TMainWindow::StopButtonClick() {
+    if (running) StopRun();
+}
+
+// The record is detached before the worker is stopped, so that the stopped
+// run adds nothing and its end notification, handled while WaitFor waits,
+// shows no statistics.
+void TMainWindow::StopRun() {
+    std::unique_ptr<TWarStatistics> detached = std::move(statistics);
+    WarStatistics.store(nullptr);
+    if (worker) {
+        worker->SetPaused(false);
+        worker->Terminate();
+        worker->WaitFor();
+    }
+    detached.reset();
+    worker.reset();
+}
+
+void TMainWindow::RunEnded() {
+    running = false;
+    // A window that holds the mouse would keep it from the statistics.
+    EndDrag();
+    const std::string error = worker ? worker->GetError() : std::string();
+    if (!error.empty()) QMessageBox::critical(this, "Ошибка", QString::fromStdString(DisplayText(error)));
+    if (WarStatistics.load() && statistics) {
+        statistics->Series().EndRun(!error.empty());
+        // A run whose scenario never loaded has nothing to show.
+        if (error.empty() || runWatch.Loaded()) {
+            statistics->Finish(1);
+            TStatWindow window(this);
+            window.exec();
+        }
+        statistics.reset();
+    }
+    UpdateControls();
+}
+
+void TMainWindow::StatButtonClick() {
+    RedrawTimer->stop();
+    ShowBatchOptions(this);
+    RedrawTimer->start();
+    WarField->update();
+}
+
+void TMainWindow::ZoomInButtonClick() { drawing->ZoomIn(); }
+
+void TMainWindow::ZoomOutButtonClick() { drawing->ZoomOut(); }
+
+void TMainWindow::N9Click() {
+    TAboutWindow about(this);
+    about.exec();
+}
+
+void TMainWindow::TimeTrackChange() {
+    TimeScale = TimeScaleForTrack(TimeTrack->value(), TimeTrack->maximum());
+    SpeedLabel->setText(QString::number(TimeScale.load()) + " мс");
+}
+
+void TMainWindow::RedrawTimerTimer() {
+    drawing->Resize(WarField->width(), WarField->height());
+    bool haveTime = false;
+    unsigned time = 0;
+    {
+        TDispatcherAccess dispatcher;
+        if (dispatcher) {
+            dispatcher->DrawObjects(drawing.get());
+            time = dispatcher->GetTime();
+            haveTime = true;
+        }
+    }
+    PaintRecordedFrame();
+    if (haveTime) TimeLabel->setText(FormatModelTime(time));
+    WarField->update();
+}
+
+void TMainWindow::WarFieldPaint(QPainter& painter) {
+    if (!RedrawTimer->isActive()) {
+        painter.fillRect(WarField->rect(), Qt::black);
+        return;
+    }
+    // A frame is drawn here only when the field changed size since the last
+    // tick; otherwise the tick's picture is copied as it is.
+    if (picture->Width() != WarField->width() || picture->Height() != WarField->height()) {
+        drawing->Resize(WarField->width(), WarField->height());
+        drawing->DrawField();
+        PaintRecordedFrame();
+    }
+    painter.drawImage(0, 0, picture->Image());
+}
+
+void TMainWindow::WarFieldMouseDown(Qt::MouseButton button, int x, int y) {
+    if (button == Qt::LeftButton) {
+        drawing->SelectAtPixel(x, y);
+    } else if (button == Qt::RightButton) {
+        dragging = true;
+        dragPoint = Vector3D(static_cast<float>(x), static_cast<float>(y), 0.0f);
+        // The drag goes on when the mouse leaves the field.
+        WarField->grabMouse();
+    }
+}
+
+void TMainWindow::PanTo(int x, int y) {
+    drawing->Pan(static_cast<int>(x - dragPoint.x), static_cast<int>(y - dragPoint.y));
+    dragPoint = Vector3D(static_cast<float>(x), static_cast<float>(y), 0.0f);
+    WarField->update();
+}
+
+void TMainWindow::WarFieldMouseMove(int x, int y) {
+    if (dragging) PanTo(x, y);
+}
+
+void TMainWindow::WarFieldMouseUp(Qt::MouseButton button, int x, int y) {
+    if (button != Qt::RightButton || !dragging) return;
+    PanTo(x, y);
+    EndDrag();
+}
+
+void TMainWindow::EndDrag() {
+    if (!dragging) return;
+    dragging = false;
+    WarField->releaseMouse();
+}
+
+int TMainWindow::SelectedEntry() const {
+    const QList<QListWidgetItem*> selected = ObjectsList->selectedItems();
+    return selected.isEmpty() ? -1 : ObjectsList->row(selected.first());
+}
+
+void TMainWindow::UpdateButtonClick() {
+    {
+        TDispatcherAccess dispatcher;
+        const int entry = SelectedEntry();
+        const TObjectRef remembered = entry >= 0 ? listedObjects[entry] : TObjectRef();
+        const QSignalBlocker quiet(ObjectsList);
+        ObjectsList->setUpdatesEnabled(false);
+        ObjectsList->clear();
+        listedObjects.clear();
+        if (dispatcher) {
+            for (IObjectInfo* object : dispatcher->GetObjects()) {
+                if (object->GetName().empty()) continue;
+                listedObjects.push_back(TObjectRef::Of(object));
+                ObjectsList->addItem(QString::fromStdString(DisplayText(object->GetName())));
+                if (remembered.Object && listedObjects.back() == remembered)
+                    ObjectsList->setCurrentRow(ObjectsList->count() - 1);
+            }
+        }
+        ObjectsList->setUpdatesEnabled(true);
+    }
+    ObjectsListClick();
+}
+
+void TMainWindow::ObjectsListClick() {
+    const int entry = SelectedEntry();
+    TDispatcherAccess dispatcher;
+    if (entry < 0 || !dispatcher) {
+        ObjectView->Empty();
+        return;
+    }
+    const TObjectRef& object = listedObjects[entry];
+    if (object.HeldBy(*dispatcher.Get())) ObjectView->Fill(*object.Object->GetInfo());
+}
+
+void TMainWindow::ObjectsListDblClick() {
+    const int entry = SelectedEntry();
+    TDispatcherAccess dispatcher;
+    if (entry < 0 || !dispatcher) return;
+    const TObjectRef& object = listedObjects[entry];
+    if (!object.HeldBy(*dispatcher.Get())) return;
+    auto* form = new TObjectInfoForm(this, object);
+    form->Fill();
+    form->show();
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QMainWindow>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "core/Warthread.h"
+#include "stats/WarStatistics.h"
+#include "ui/ObjectRef.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TCanvasRecorder;
+class TPaintBox;
+class TQImageCanvas;
+class TRowsView;
+class TWarDrawing;
+
+// Routes the worker's calls into this thread's Qt event loop; called once on
+// the user-interface thread before the first run.
+void InstallUiCallsHook();
+
+// The model time as hours, minutes and seconds: "%02d:%02d.%02d".
+QString FormatModelTime(unsigned milliseconds);
+
+// Wall-clock milliseconds per model second for a position of the speed
+// track bar: trunc(e^((maximum - position) * 8 / maximum) * 0.75).
+int TimeScaleForTrack(int position, int maximum);
+
+// The control desk: starts, pauses and stops one run on a worker thread,
+// sets its speed, draws the field every 100 ms with the model time, lists
+// the named objects with the rows of the selected one, opens information
+// windows, the batch options and the about box, and shows the statistics
+// when a run ends. Every read of the model holds the model lock.
+class TMainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainWindow(QWidget* parent = nullptr);
+    ~TMainWindow() override;
+
+    void UpdateControls();
+    void PlayButtonClick();
+    void PauseButtonClick();
+    void StopButtonClick();
+    void StatButtonClick();
+    void ZoomInButtonClick();
+    void ZoomOutButtonClick();
+    void N9Click();
+    void TimeTrackChange();
+    void RedrawTimerTimer();
+    void UpdateButtonClick();
+    void ObjectsListClick();
+    void ObjectsListDblClick();
+    void WarFieldPaint(QPainter& painter);
+    void WarFieldMouseDown(Qt::MouseButton button, int x, int y);
+    void WarFieldMouseMove(int x, int y);
+    void WarFieldMouseUp(Qt::MouseButton button, int x, int y);
+
+    bool IsRunning() const { return running; }
+    TWarThread* Worker() const { return worker.get(); }
+    TWarDrawing& Drawing() { return *drawing; }
+    // The picture last drawn, as it is copied to the field.
+    const QImage& FieldImage();
+
+    QToolBar* ToolBar1;
+    QToolButton* PlayButton;
+    QToolButton* PauseButton;
+    QToolButton* StopButton;
+    QToolButton* StatButton;
+    QToolButton* ZoomInButton;
+    QToolButton* ZoomOutButton;
+    QToolButton* ToolButton5;
+    TPaintBox* WarField;
+    QWidget* Panel1;
+    QListWidget* ObjectsList;
+    TRowsView* ObjectView;
+    QPushButton* UpdateButton;
+    QLabel* Label1;
+    QLabel* TimeLabel;
+    QSlider* TimeTrack;
+    QLabel* SpeedLabel;
+    QTimer* RedrawTimer;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // The worker of a new run, created suspended.
+    virtual std::unique_ptr<TWarThread> CreateWorker();
+
+private:
+    // Notes whether the run got as far as executing an event, that is,
+    // whether its scenario loaded.
+    class TRunWatch : public IEventTracer {
+    public:
+        void Reset() { Stepped.store(false); }
+        bool Loaded() const { return Stepped.load(); }
+        void EventExecuted(unsigned, const char*, TWarObject*) override { Stepped.store(true, std::memory_order_relaxed); }
+
+    private:
+        std::atomic<bool> Stepped{false};
+    };
+
+    void CreateToolBar();
+    QWidget* CreateRightPanel();
+    QWidget* CreateBottomStrip();
+    void ConnectHandlers();
+    void RunEnded();
+    void StopRun();
+    void PanTo(int x, int y);
+    void EndDrag();
+    int SelectedEntry() const;
+    void PaintRecordedFrame();
+
+    // The drawing notes the frame while the model lock is held; the picture
+    // is painted from the notes after the lock is released.
+    TCanvasRecorder* recorder;
+    std::unique_ptr<TWarDrawing> drawing;
+    std::unique_ptr<TQImageCanvas> picture;
+    // Declared before the worker, which uses them, so that they outlive it.
+    TRunWatch runWatch;
+    std::unique_ptr<TWarStatistics> statistics;
+    std::unique_ptr<TWarThread> worker;
+    bool running = false;
+    bool dragging = false;
+    Vector3D dragPoint;
+    // The object attached to each entry of ObjectsList, in list order.
+    std::vector<TObjectRef> listedObjects;
+};
