@@ -136,16 +136,9 @@ void TAccompFighter::BurstMissile() {
 
 void TAccompFighter::OnBackHome(TWarObject* object, int) {
     auto* escort = static_cast<TAccompFighter*>(object);
-    // It lands where its route ends: the last point is due now but may not
-    // have been applied yet.
-    if (!escort->route.empty()) {
-        escort->position.x = escort->route.back().position.x;
-        escort->position.y = escort->route.back().position.y;
-        escort->route.clear();
-    }
+    escort->LandAtRouteEnd();
     escort->atHome = 1;
     escort->rocketsLeft = TruncateToInt(escort->rocketsMax);
-    escort->velocity = Vector3D();
     escort->position.z = 0;
     escort->home->fightersAtHome += 1;
 }

@@ -164,14 +164,7 @@ std::unique_ptr<TInfoRows> TBomberAirfield::GetInfo() const {
 }
 
 void TBomberAirfield::Draw(IDrawing* drawing) {
-    const float h = ScreenSize() / 2;
-    const Vector3D& p = position;
-    const Vector3D a(p.x - h, p.y - h, p.z), b(p.x + h, p.y - h, p.z), c(p.x + h, p.y + h, p.z),
-        d(p.x - h, p.y + h, p.z);
-    drawing->DrawLine(Colors::Blue, a, b);
-    drawing->DrawLine(Colors::Blue, b, c);
-    drawing->DrawLine(Colors::Blue, c, d);
-    drawing->DrawLine(Colors::Blue, d, a);
+    DrawSymbolSquare(drawing, Colors::Blue);
 }
 
 void TBomberAirfield::DrawSelected(IDrawing* drawing) { drawing->DrawSquare(this, Colors::Lime); }

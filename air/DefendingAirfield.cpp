@@ -151,14 +151,7 @@ std::unique_ptr<TInfoRows> TDefendingAirfield::GetInfo() const {
 }
 
 void TDefendingAirfield::Draw(IDrawing* drawing) {
-    const float h = ScreenSize() / 2;
-    const Vector3D& p = position;
-    const Vector3D a(p.x - h, p.y - h, p.z), b(p.x + h, p.y - h, p.z), c(p.x + h, p.y + h, p.z),
-        d(p.x - h, p.y + h, p.z);
-    drawing->DrawLine(Colors::Lime, a, b);
-    drawing->DrawLine(Colors::Lime, b, c);
-    drawing->DrawLine(Colors::Lime, c, d);
-    drawing->DrawLine(Colors::Lime, d, a);
+    DrawSymbolSquare(drawing, Colors::Lime);
     drawing->DrawProtectionBar(this, Colors::Green);
 }
 

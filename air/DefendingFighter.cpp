@@ -187,16 +187,9 @@ void TDefendingFighter::AttackAgainOrGoHome() {
 
 void TDefendingFighter::OnBackHome(TWarObject* object, int) {
     auto* fighter = static_cast<TDefendingFighter*>(object);
-    // It lands where its route ends: the last point is due now but may not
-    // have been applied yet.
-    if (!fighter->route.empty()) {
-        fighter->position.x = fighter->route.back().position.x;
-        fighter->position.y = fighter->route.back().position.y;
-        fighter->route.clear();
-    }
+    fighter->LandAtRouteEnd();
     fighter->atHome = 1;
     fighter->rocketsLeft = TruncateToInt(fighter->rocketsMax);
-    fighter->velocity = Vector3D();
     fighter->airborne = 0;
     fighter->position.z = 0;
     if (fighter->home) fighter->home->FighterLanded();

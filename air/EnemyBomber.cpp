@@ -177,17 +177,9 @@ void TEnemyBomber::ReleaseBombs() {
 void TEnemyBomber::OnBackHome(TWarObject* object, int) {
     auto* bomber = dynamic_cast<TEnemyBomber*>(object);
     bomber->eventId = 0;
-    // The bomber lands where its route ends. The route's last point is due
-    // now but may not have been applied yet; left in place, it would give
-    // the landed bomber its cruise velocity back at the next tick.
-    if (!bomber->route.empty()) {
-        bomber->position.x = bomber->route.back().position.x;
-        bomber->position.y = bomber->route.back().position.y;
-        bomber->route.clear();
-    }
+    bomber->LandAtRouteEnd();
     bomber->atHome = 1;
     bomber->hasBombs = 1;
-    bomber->velocity = Vector3D();
     bomber->returning = 0;
     bomber->onMission = 0;
     bomber->home->bombersAtHome += 1;

@@ -197,3 +197,12 @@ void TAircraft::Draw(IDrawing* drawing) {
 }
 
 void TAircraft::DrawSelected(IDrawing* drawing) { drawing->DrawSquare(this, Colors::Lime); }
+
+void TAircraft::LandAtRouteEnd() {
+    if (!route.empty()) {
+        position.x = route.back().position.x;
+        position.y = route.back().position.y;
+        route.clear();
+    }
+    velocity = Vector3D();
+}

@@ -68,6 +68,12 @@ public:
     void DrawSelected(IDrawing* drawing) override;
     const char* ClassName() const override { return "TAircraft"; }
 
+    // Puts the aircraft down where its route ends and clears the route. The
+    // last point is due at the landing but may not have been applied yet;
+    // left in place, it would give the landed aircraft its cruise velocity
+    // back at the next tick.
+    void LandAtRouteEnd();
+
     // Milliseconds from now to the end of the planned route; 0 when the
     // route is empty (nothing to fly: the arrival is due at once).
     int TimeToRouteEnd() const;

@@ -12,3 +12,12 @@ std::unique_ptr<TInfoRows> TPlaceableObject::GetInfo() const {
 }
 
 float TPlaceableObject::ScreenSize() const { return tth->Get("screenSize", 1.0f); }
+
+void TPlaceableObject::DrawSymbolSquare(IDrawing* drawing, TColor color) {
+    const float h = ScreenSize() / 2;
+    const auto at = [this](float dx, float dy) { return Vector3D(position.x + dx, position.y + dy, position.z); };
+    drawing->DrawLine(color, at(-h, -h), at(h, -h));
+    drawing->DrawLine(color, at(h, -h), at(h, h));
+    drawing->DrawLine(color, at(h, h), at(-h, h));
+    drawing->DrawLine(color, at(-h, h), at(-h, -h));
+}

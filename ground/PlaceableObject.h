@@ -32,6 +32,9 @@ public:
 
     // The symbol's size in metres, read from the set on every call.
     float ScreenSize() const;
+    // A square of half-side ScreenSize() / 2 round the position, as four
+    // lines: the symbol of SAM sites and airfields.
+    void DrawSymbolSquare(IDrawing* drawing, TColor color);
     TTH* GetTTH() const { return tth; }
 
     std::string label;

@@ -295,12 +295,7 @@ void TZRK::ObjectDeleted(TWarObject* deleted) {
 }
 
 void TZRK::Draw(IDrawing* drawing) {
-    const float h = ScreenSize() / 2;
-    const auto at = [this](float dx, float dy) { return Vector3D(position.x + dx, position.y + dy, position.z); };
-    drawing->DrawLine(Colors::Aqua, at(-h, -h), at(h, -h));
-    drawing->DrawLine(Colors::Aqua, at(h, -h), at(h, h));
-    drawing->DrawLine(Colors::Aqua, at(h, h), at(-h, h));
-    drawing->DrawLine(Colors::Aqua, at(-h, h), at(-h, -h));
+    DrawSymbolSquare(drawing, Colors::Aqua);
     drawing->DrawProtectionBar(this, Colors::Green);
 }
 
