@@ -456,19 +456,23 @@ TEST_F(RunWindowTest, TheDemoScenarioRunsToItsStatistics) {
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(KELMORA_SOURCE_DIR "/scenarios/demo"));
     window.MakeWorker = nullptr;
-    // One millisecond per model second: fast, yet slow enough to be drawn.
-    window.TimeTrack->setValue(38);
+    // Unpaced the run is over in a few dozen milliseconds: it is paused after
+    // its first event to be looked at, then let go.
+    window.TimeTrack->setValue(40);
     window.PlayButton->click();
+    window.PauseButton->click();
     bool drawn = false;
-    const bool ended = WaitUntil(
+    WaitUntil(
         [&] {
             window.RedrawTimerTimer();
             const QImage& image = window.FieldImage();
             for (int y = 0; y < image.height() && !drawn; y += 2)
                 for (int x = 0; x < image.width() && !drawn; x += 2) drawn = image.pixel(x, y) != qRgb(0, 0, 0);
-            return !window.IsRunning();
+            return drawn;
         },
-        120000);
+        10000);
+    window.PauseButton->click();
+    const bool ended = WaitUntil([&] { return !window.IsRunning(); }, 120000);
     QDir::setCurrent(previous);
     ASSERT_TRUE(ended);
     EXPECT_TRUE(drawn);
