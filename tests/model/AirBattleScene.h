@@ -20,22 +20,9 @@
 namespace air_battle {
 
 using TKeys = std::initializer_list<std::pair<const char*, float>>;
+using testing_support::EventLog;
 
 // Every executed event except the moving ticks.
-class EventLog : public IEventTracer {
-public:
-    void EventExecuted(unsigned time, const char* name, TWarObject* object) override {
-        if (std::strcmp(name, "moving_tick") != 0) events.emplace_back(time, name, object);
-    }
-    std::vector<unsigned> TimesOf(const std::string& name, const TWarObject* object = nullptr) const {
-        std::vector<unsigned> times;
-        for (const auto& [time, event, owner] : events)
-            if (event == name && (!object || owner == object)) times.push_back(time);
-        return times;
-    }
-    std::vector<std::tuple<unsigned, std::string, TWarObject*>> events;
-};
-
 inline bool IsAlive(const TWarObject* object) {
     return std::find(TWarObject::Objects.begin(), TWarObject::Objects.end(), object) != TWarObject::Objects.end();
 }

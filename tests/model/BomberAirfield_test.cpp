@@ -19,20 +19,6 @@ using namespace testing_support;
 
 namespace {
 
-class EventLog : public IEventTracer {
-public:
-    void EventExecuted(unsigned time, const char* name, TWarObject*) override {
-        if (std::string(name) != "moving_tick") events.emplace_back(time, name);
-    }
-    std::vector<unsigned> TimesOf(const std::string& name) const {
-        std::vector<unsigned> times;
-        for (const auto& e : events)
-            if (e.second == name) times.push_back(e.first);
-        return times;
-    }
-    std::vector<std::pair<unsigned, std::string>> events;
-};
-
 bool IsAlive(const TWarObject* object) {
     return std::find(TWarObject::Objects.begin(), TWarObject::Objects.end(), object) != TWarObject::Objects.end();
 }

@@ -19,25 +19,6 @@ using namespace testing_support;
 
 namespace {
 
-// Every executed event but the moving ticks, in order.
-class EventLog : public IEventTracer {
-public:
-    void EventExecuted(unsigned time, const char* name, TWarObject*) override {
-        if (std::string(name) != "moving_tick") events.emplace_back(time, name);
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : events) names.push_back(e.second);
-        return names;
-    }
-    unsigned TimeOf(const std::string& name) const {
-        for (const auto& e : events)
-            if (e.second == name) return e.first;
-        return 0;
-    }
-    std::vector<std::pair<unsigned, std::string>> events;
-};
-
 bool IsAlive(const TWarObject* object) {
     return std::find(TWarObject::Objects.begin(), TWarObject::Objects.end(), object) != TWarObject::Objects.end();
 }

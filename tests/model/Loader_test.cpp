@@ -176,16 +176,6 @@ TEST(Loader, EmptyScenarioEndsAtTheFirstStep) {
     EXPECT_FALSE(dispatcher->Step());
 }
 
-// The run log's messages without their timestamps.
-std::vector<std::string> LogMessages(const std::string& path) {
-    std::vector<std::string> out;
-    const std::string text = ReadFile(path);
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        out.push_back(text.substr(start + 20, end - start - 20));
-    return out;
-}
-
 TEST(Loader, LogsEverySetNameLiterallyInSectionOrder) {
     TempDir dir;
     WriteFile("war.ini", TthSection("b", "second 100%s", "Radar") + TthSection("a", "\xcf\xe5\xf0\xe2\xfb\xe9", "") +

@@ -128,8 +128,8 @@ protected:
     }
     std::vector<std::string> LogLines() {
         std::vector<std::string> lines;
-        std::istringstream in(Cp1251ToUtf8(ReadFile("allocation.log")));
-        for (std::string line; std::getline(in, line);) lines.push_back(line.substr(20));
+        for (const std::string& message : testing_support::LogMessages("allocation.log"))
+            lines.push_back(Cp1251ToUtf8(message));
         return lines;
     }
 

@@ -62,16 +62,6 @@ bool ScenarioSchedulesEvents() {
     return dispatcher->QueuedEvents() > 0;
 }
 
-// The run log's messages without their timestamps.
-std::vector<std::string> LogMessages(const std::string& path) {
-    std::vector<std::string> out;
-    const std::string text = ReadFile(path);
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        out.push_back(text.substr(start + 20, end - start - 20));
-    return out;
-}
-
 struct EndCase {
     const char* Name;
     const char* Scenario;  // null: no war.ini at all

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 namespace testing_support {
 
@@ -68,6 +69,17 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+std::vector<std::string> LogMessages(const std::string& path) {
+    std::vector<std::string> out;
+    const std::string text = ReadFile(path);
+    constexpr std::size_t kStampLength = 20;  // "dd/mm/yyyy hh:mm:ss "
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        out.push_back(end - start >= kStampLength ? text.substr(start + kStampLength, end - start - kStampLength)
+                                                  : std::string());
+    return out;
+}
+
 TempDir::TempDir() {
     namespace fs = std::filesystem;
     Previous = fs::current_path().string();
@@ -83,6 +95,29 @@ TempDir::~TempDir() {
     fs::current_path(Previous);
     std::error_code ignored;
     fs::remove_all(Dir, ignored);
+}
+
+void EventLog::EventExecuted(unsigned time, const char* name, TWarObject* object) {
+    if (std::string_view(name) != "moving_tick") Events.push_back({time, name, object});
+}
+
+std::vector<std::string> EventLog::Names() const {
+    std::vector<std::string> names;
+    for (const Entry& e : Events) names.push_back(e.Name);
+    return names;
+}
+
+std::vector<unsigned> EventLog::TimesOf(const std::string& name, const TWarObject* object) const {
+    std::vector<unsigned> times;
+    for (const Entry& e : Events)
+        if (e.Name == name && (!object || e.Object == object)) times.push_back(e.Time);
+    return times;
+}
+
+unsigned EventLog::TimeOf(const std::string& name) const {
+    for (const Entry& e : Events)
+        if (e.Name == name) return e.Time;
+    return 0;
 }
 
 void RecordingDrawing::DrawLine(TColor color, const Vector3D& from, const Vector3D& to) {

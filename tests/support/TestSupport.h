@@ -45,6 +45,9 @@ private:
 // Writes a file for a test (fixtures of war.ini and its includes).
 void WriteFile(const std::string& path, const std::string& text);
 std::string ReadFile(const std::string& path);
+// The messages of a run log, one per line, without their timestamps and
+// still in the log's encoding.
+std::vector<std::string> LogMessages(const std::string& path);
 
 // A temporary folder made the working directory for the scope.
 class TempDir {
@@ -56,6 +59,24 @@ public:
 private:
     std::string Dir;
     std::string Previous;
+};
+
+// Every executed event but the moving ticks, in order of execution.
+class EventLog : public IEventTracer {
+public:
+    void EventExecuted(unsigned time, const char* name, TWarObject* object) override;
+    std::vector<std::string> Names() const;
+    // The times of the events of that name (of that object, when given).
+    std::vector<unsigned> TimesOf(const std::string& name, const TWarObject* object = nullptr) const;
+    // The time of the first event of that name, 0 when there is none.
+    unsigned TimeOf(const std::string& name) const;
+
+    struct Entry {
+        unsigned Time;
+        std::string Name;
+        TWarObject* Object;
+    };
+    std::vector<Entry> Events;
 };
 
 // One call of an IDrawing operation, recorded for comparison.
