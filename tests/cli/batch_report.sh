@@ -3,16 +3,8 @@
 # report file's bytes, the event trace, the run log and the exit statuses.
 # Usage: batch_report.sh <kelmora-batch> <source root>
 set -euo pipefail
-batch="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+source "$(dirname "$0")/common.bash" "$1"
 root="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 expect_status() {
   local expected="$1" actual="$2" what="$3"
   [ "$actual" -eq "$expected" ] || fail "$what: exit status $actual, expected $expected"
@@ -137,8 +129,4 @@ status=0
 expect_status 0 "$status" "demo scenario ($(cat "$work/stderr"))"
 grep -qxF 'Количество испытаний: 1.00' "$work/stdout" || fail "demo scenario: no report"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all checks passed"
+finish "all checks passed"

@@ -4,16 +4,8 @@
 # of one longer series. The report file stays the same with all of it.
 # Usage: batch_series.sh <kelmora-batch> <source root>
 set -euo pipefail
-batch="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+source "$(dirname "$0")/common.bash" "$1"
 demo="$2/scenarios/demo"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 final_state() { sed -n 's/^Final generator state: \([0-9]*\) .*/\1/p' "$1"; }
 # The rows without their run numbers.
@@ -51,8 +43,4 @@ cmp -s "$work/chained.rows" "$work/all.rows" || fail "chained series differ from
 status=0; "$batch" --dir "$demo" --seed 65536 > /dev/null 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "--seed 65536 gives exit $status, expected 2"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "batch series checks passed"
+finish "batch series checks passed"

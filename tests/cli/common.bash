@@ -1,0 +1,22 @@
+# Shared by the end-to-end scripts of kelmora-batch (sourced, not a test):
+# the tool's absolute path, a scratch folder removed at exit, and failures
+# counted so that one run reports every broken check.
+# Usage: source common.bash <kelmora-batch>
+batch="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Exits with the verdict; the message names the script's checks.
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+  echo "$1"
+}
