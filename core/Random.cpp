@@ -3,13 +3,20 @@
 #include <atomic>
 #include <cmath>
 
+#include "core/Philox.h"
+
 namespace {
 // Atomic only so that the user interface may read it between runs without a
 // data race; the draws themselves come from one thread at a time.
 std::atomic<int32_t> State{kRandomStartState};
+std::atomic<bool> CounterBased{false};
+// Touched by the drawing thread only, and positioned between runs.
+TPhiloxStream Counter;
 }  // namespace
 
 double Uniform() {
+    // 32 random bits scaled exactly into [0, 1 - 2^-32].
+    if (CounterBased.load(std::memory_order_relaxed)) return Counter.Next() * 0x1p-32;
     const int32_t next = (25173 * State.load(std::memory_order_relaxed) + 13849) % 65536;
     State.store(next, std::memory_order_relaxed);
     return next / 65536.0;
@@ -37,3 +44,30 @@ Vector3D NoiseVector(const Vector3D& sigma) {
 int32_t GetRandomState() { return State.load(std::memory_order_relaxed); }
 
 void SetRandomState(int32_t state) { State.store(state & 0xFFFF, std::memory_order_relaxed); }
+
+void SelectRandomGenerator(TRandomKind kind) {
+    CounterBased.store(kind == TRandomKind::Philox, std::memory_order_relaxed);
+}
+
+TRandomKind SelectedRandomGenerator() {
+    return CounterBased.load(std::memory_order_relaxed) ? TRandomKind::Philox : TRandomKind::Classic;
+}
+
+void PositionCounterGenerator(std::uint64_t seed, std::uint64_t run) { Counter.Position(seed, run); }
+
+TRandomStart CurrentRandomStart() {
+    TRandomStart start;
+    start.Kind = SelectedRandomGenerator();
+    if (start.Kind == TRandomKind::Classic) {
+        start.State = GetRandomState();
+    } else {
+        start.Seed = Counter.Seed();
+        start.Run = Counter.Run();
+    }
+    return start;
+}
+
+std::string FormatRandomStart(const TRandomStart& start) {
+    if (start.Kind == TRandomKind::Classic) return std::to_string(start.State);
+    return std::to_string(start.Seed) + ":" + std::to_string(start.Run);
+}
