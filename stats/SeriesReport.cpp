@@ -50,9 +50,9 @@ std::string FormatSeriesCsv(const TSeriesResults& series) {
         csv += "," + CsvField(DisplayText(object) + "/" + label);
     }
     csv += "\r\n";
-    int number = 0;
+    int number = series.FirstRunNumber() - 1;
     for (const TRunResult& run : series.Runs()) {
-        csv += std::to_string(++number) + "," + std::to_string(run.StartState) + "," + Number(run.DestroyedTargets) +
+        csv += std::to_string(++number) + "," + FormatRandomStart(run.Start) + "," + Number(run.DestroyedTargets) +
                "," + Number(run.Breakthrough) + "," + Number(run.Duration) + "," + (run.Failed ? "1" : "0");
         for (std::size_t column : order) csv += "," + Number(series.Value(run, column));
         csv += "\r\n";

@@ -7,7 +7,8 @@
 // The per-run table as CSV (RFC 4180: comma-separated, CRLF line ends,
 // fields with commas, quotes or line breaks quoted), in UTF-8 with a header
 // row: run, start_state, the three run values, error, then one column per
-// object and label named "object/label".
+// object and label named "object/label". The start state is the classic
+// generator's state, or "seed:run" for the counter-based one.
 std::string FormatSeriesCsv(const TSeriesResults& series);
 
 // Writes FormatSeriesCsv to a file; false when it cannot be opened.

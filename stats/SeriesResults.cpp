@@ -1,9 +1,15 @@
 #include "stats/SeriesResults.h"
 
-void TSeriesResults::BeginRun(std::int32_t startState) {
+void TSeriesResults::BeginRun(const TRandomStart& start) {
     RunResults.push_back(TRunResult{});
-    RunResults.back().StartState = startState;
+    RunResults.back().Start = start;
     Open = true;
+}
+
+void TSeriesResults::BeginRun(std::int32_t startState) {
+    TRandomStart start;
+    start.State = startState;
+    BeginRun(start);
 }
 
 void TSeriesResults::EndRun(bool failed) {

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/Random.h"
+
 // The labels of the three values a run adds as a whole.
 inline constexpr const char* kDestroyedTargetsLabel = "МОЖ числа уничтоженных целей";
 inline constexpr const char* kBreakthroughLabel = "Вероятность прорыва";
@@ -14,8 +16,8 @@ inline constexpr const char* kRunCountLabel = "Количество испыта
 
 // What one run of a series produced on its own.
 struct TRunResult {
-    std::int32_t StartState = 0;  // the generator's state at the start of the run
-    bool Failed = false;          // the run ended by an error
+    TRandomStart Start;   // where the run's draws began
+    bool Failed = false;  // the run ended by an error
     float DestroyedTargets = 0;
     float Breakthrough = 0;
     float Duration = 0;
@@ -30,6 +32,8 @@ class TSeriesResults {
 public:
     using TColumn = std::pair<std::string, std::string>;  // object name, label
 
+    void BeginRun(const TRandomStart& start);
+    // A run of the classic generator starting at the given state.
     void BeginRun(std::int32_t startState);
     void EndRun(bool failed);
     bool RunOpen() const { return Open; }
@@ -40,6 +44,10 @@ public:
 
     const std::vector<TColumn>& Columns() const { return ColumnNames; }
     const std::vector<TRunResult>& Runs() const { return RunResults; }
+    // The number of the first run (1 unless a series of the counter-based
+    // generator starts further on); the others follow it.
+    void NumberRunsFrom(int first) { FirstNumber = first; }
+    int FirstRunNumber() const { return FirstNumber; }
     // The value of a column in a run (0 when the run reported nothing there).
     float Value(const TRunResult& run, std::size_t column) const;
 
@@ -50,4 +58,5 @@ private:
     std::map<TColumn, std::size_t> ColumnIndex;
     std::vector<TRunResult> RunResults;
     bool Open = false;
+    int FirstNumber = 1;
 };
