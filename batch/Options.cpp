@@ -1,11 +1,28 @@
 #include "batch/Options.h"
 
+#include <CLI/CLI.hpp>
 #include <charconv>
-#include <cstring>
+#include <limits>
+#include <sstream>
 
 namespace {
-bool ParseWholeNumber(const std::string& text, int min, int max, int& result) {
-    int value = 0;
+constexpr const char* kProgram = "kelmora-batch";
+constexpr std::size_t kHelpColumn = 17;
+constexpr std::size_t kUsageWidth = 80;
+
+// The values as typed: they are checked here rather than by CLI11 so that
+// each message names the option and its range, and so that --seed can be
+// checked against --rng whatever their order.
+struct TTypedValues {
+    std::string Runs;
+    std::string Seed;
+    std::string Generator;
+    std::string FirstRun;
+};
+
+template <typename T>
+bool ParseWholeNumber(const std::string& text, T min, T max, T& result) {
+    T value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || ptr != end) return false;
@@ -14,96 +31,174 @@ bool ParseWholeNumber(const std::string& text, int min, int max, int& result) {
     return true;
 }
 
-// The option's value: after '=' in the same argument, or the next argument.
-bool TakeValue(const std::string& argument, std::size_t nameLength, int argc, const char* const* argv, int& i,
-               std::string& value) {
-    if (argument.size() > nameLength) {
-        value = argument.substr(nameLength + 1);
-        return true;
+// The usage line lists the options that take a value, wrapped under the
+// program's name; --help follows the same declarations.
+class TFormatter : public CLI::Formatter {
+public:
+    TFormatter() { column_width(kHelpColumn); }
+
+    std::string make_usage(const CLI::App* app, std::string) const override {
+        const std::string head = std::string("usage: ") + kProgram;
+        std::string usage = head;
+        std::size_t lineStart = 0;
+        for (const CLI::Option* option : app->get_options()) {
+            if (option->get_type_name().empty()) continue;  // flags: --help, --version
+            const std::string item = "[" + option->get_name() + " " + option->get_type_name() + "]";
+            if (usage.size() - lineStart + 1 + item.size() > kUsageWidth) {
+                usage += "\n";
+                lineStart = usage.size();
+                usage += std::string(head.size(), ' ');
+            }
+            usage += " " + item;
+        }
+        return usage;
     }
-    if (i + 1 >= argc) return false;
-    value = argv[++i];
-    return true;
+
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode) const override {
+        std::string help = make_usage(app, name) + "\n\n" + app->get_description() + "\n\n";
+        for (const CLI::Option* option : app->get_options()) help += make_option(option, false);
+        return help + "\n" + app->get_footer();
+    }
+};
+
+void Declare(CLI::App& app, TBatchOptions& options, TTypedValues& typed) {
+    app.description(
+        "Runs the scenario war.ini N times without pacing and prints the statistics\n"
+        "report (means over the runs) to standard output.");
+    app.footer(
+        "File names are taken relative to the folder the tool was started in.\n"
+        "Exit status: 0 every run ended normally, 1 some run ended with an error,\n"
+        "2 bad arguments or a file that cannot be written.\n");
+    app.formatter(std::make_shared<TFormatter>());
+    // A repeated option keeps its last value, as it always did.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // Unknown arguments are collected and refused with a message of ours.
+    app.allow_extras();
+
+    app.add_option("--runs", typed.Runs,
+                   "number of runs, 1 to 100000 (default 1); with the classic\n"
+                   "generator each run continues the random sequence of the\n"
+                   "previous one")
+        ->type_name("N");
+    app.add_option("--seed", typed.Seed,
+                   "classic generator: start at state S (0 to 65535) instead of\n"
+                   "the program's start state 65535; the output names the state at\n"
+                   "which the series ended, so a second call with --seed that\n"
+                   "state continues the same sequence.\n"
+                   "philox: the seed, any whole number from 0 to 2^64-1 (default 0)")
+        ->type_name("S");
+    app.add_option("--rng", typed.Generator,
+                   "the random generator: classic (default; 65536 states, so a long\n"
+                   "series comes to repeat its runs) or philox (counter-based: run\n"
+                   "k of seed S is the same in any series, on any machine)")
+        ->type_name("NAME");
+    app.add_option("--first-run", typed.FirstRun,
+                   "philox only: number the runs from K (default 1), so that\n"
+                   "--first-run K --runs N computes runs K to K+N-1 of the series")
+        ->type_name("K");
+    app.add_option("--dir", options.Dir, "folder holding war.ini and its includes (default: the\nworking directory)")
+        ->type_name("DIR");
+    app.add_option("--log", options.LogFile, "write the run log of the series to FILE")->type_name("FILE");
+    app.add_option("--report", options.ReportFile,
+                   "also write the report to FILE in Windows-1251 with CR LF\n"
+                   "line ends, as the statistics window saves it")
+        ->type_name("FILE");
+    app.add_option("--csv", options.CsvFile,
+                   "write one row per run to FILE (UTF-8, RFC 4180): run, start\n"
+                   "state (classic: the generator's state; philox: seed:run), the\n"
+                   "three run values, error flag, then one column per object and\n"
+                   "value, named object/label")
+        ->type_name("FILE");
+    app.add_option("--trace", options.TraceFile,
+                   "write one line per executed event to FILE:\n"
+                   "<model time in ms> <event name> <class name>, and RUN k\n"
+                   "before the first event of run k")
+        ->type_name("FILE");
+    app.set_help_flag("-h,--help", "show this text");
+    app.add_flag("--version", options.Version, "show the version");
 }
 
-std::string* PathOption(const std::string& name, TBatchOptions& options) {
-    if (name == "--dir") return &options.Dir;
-    if (name == "--log") return &options.LogFile;
-    if (name == "--report") return &options.ReportFile;
-    if (name == "--trace") return &options.TraceFile;
-    if (name == "--csv") return &options.CsvFile;
-    return nullptr;
+// The checks CLI11 leaves to us; empty when the options are good.
+std::string Check(const CLI::App& app, TBatchOptions& options, const TTypedValues& typed) {
+    for (const char* name : {"--dir", "--log", "--report", "--csv", "--trace"}) {
+        const CLI::Option* option = app.get_option(name);
+        if (option->count() > 0 && option->as<std::string>().empty())
+            return std::string("option ") + name + " needs a non-empty value";
+    }
+    if (app.count("--runs") > 0) {
+        if (!ParseWholeNumber(typed.Runs, 1, TBatchOptions::kMaxRuns, options.Runs))
+            return "--runs takes a whole number from 1 to " + std::to_string(TBatchOptions::kMaxRuns);
+    }
+    if (app.count("--rng") > 0) {
+        if (typed.Generator == "classic")
+            options.Generator = TRandomKind::Classic;
+        else if (typed.Generator == "philox")
+            options.Generator = TRandomKind::Philox;
+        else
+            return "--rng takes classic or philox, not '" + typed.Generator + "'";
+    }
+    const bool classic = options.Generator == TRandomKind::Classic;
+    if (app.count("--seed") > 0) {
+        std::uint64_t seed = 0;
+        const std::uint64_t max = classic ? 65535 : std::numeric_limits<std::uint64_t>::max();
+        if (!ParseWholeNumber<std::uint64_t>(typed.Seed, 0, max, seed))
+            return classic ? "--seed takes a whole number from 0 to 65535"
+                           : "--seed takes a whole number from 0 to " + std::to_string(max) + " with --rng philox";
+        options.Seed = seed;
+    }
+    if (app.count("--first-run") > 0) {
+        if (!ParseWholeNumber(typed.FirstRun, 1, TBatchOptions::kMaxFirstRun, options.FirstRun))
+            return "--first-run takes a whole number from 1 to " + std::to_string(TBatchOptions::kMaxFirstRun);
+        if (classic)
+            return "--first-run needs --rng philox: the classic generator reaches run K only by running the runs "
+                   "before it";
+    }
+    return {};
 }
+
+// Everything after the option itself in "--name=value".
+std::string OptionName(const std::string& argument) { return argument.substr(0, argument.find('=')); }
 }  // namespace
 
 bool ParseOptions(int argc, const char* const* argv, TBatchOptions& options, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const std::string name = argument.substr(0, argument.find('='));
-        const bool inlineValue = name.size() < argument.size();
-        if ((name == "--help" || name == "-h" || name == "--version") && !inlineValue) {
-            (name == "--version" ? options.Version : options.Help) = true;
-            continue;
-        }
-        std::string* path = PathOption(name, options);
-        if (!path && name != "--runs" && name != "--seed") {
-            error = "unknown argument '" + argument + "'";
-            return false;
-        }
-        std::string value;
-        if (!TakeValue(argument, name.size(), argc, argv, i, value)) {
-            error = "option " + name + " needs a value";
-            return false;
-        }
-        if (path) {
-            if (value.empty()) {
-                error = "option " + name + " needs a non-empty value";
-                return false;
-            }
-            *path = value;
-        } else if (name == "--seed") {
-            if (!ParseWholeNumber(value, 0, 65535, options.Seed)) {
-                error = "--seed takes a whole number from 0 to 65535";
-                return false;
-            }
-        } else if (!ParseWholeNumber(value, 1, TBatchOptions::kMaxRuns, options.Runs)) {
-            error = "--runs takes a whole number from 1 to " + std::to_string(TBatchOptions::kMaxRuns);
-            return false;
-        }
+    CLI::App app("", kProgram);
+    TTypedValues typed;
+    Declare(app, options, typed);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        options.Help = true;
+        return true;
+    } catch (const CLI::ArgumentMismatch& e) {
+        // An option takes the argument after it whatever that is, so only the
+        // last argument can lack its value.
+        const std::string last = argc > 1 ? OptionName(argv[argc - 1]) : "";
+        error = app.get_option_no_throw(last) ? "option " + last + " needs a value" : e.what();
+        return false;
+    } catch (const CLI::ParseError& e) {
+        error = e.what();
+        return false;
     }
-    return true;
+    if (!app.remaining().empty()) {
+        error = "unknown argument '" + app.remaining().front() + "'";
+        return false;
+    }
+    error = Check(app, options, typed);
+    return error.empty();
 }
 
-const char* UsageLine() {
-    return "usage: kelmora-batch [--runs N] [--seed S] [--dir DIR] [--log FILE] [--report FILE] [--csv FILE]\n"
-           "                     [--trace FILE]";
+std::string UsageLine() {
+    CLI::App app("", kProgram);
+    TBatchOptions options;
+    TTypedValues typed;
+    Declare(app, options, typed);
+    return TFormatter().make_usage(&app, kProgram);
 }
 
-const char* HelpText() {
-    return "Runs the scenario war.ini N times without pacing and prints the statistics\n"
-           "report (means over the runs) to standard output.\n"
-           "\n"
-           "  --runs N       number of runs, 1 to 100000 (default 1); each run continues\n"
-           "                 the random sequence of the previous one\n"
-           "  --seed S       start the random generator at state S (0 to 65535) instead\n"
-           "                 of the program's start state 65535; the output names the\n"
-           "                 state at which the series ended, so a second call with\n"
-           "                 --seed that state continues the same sequence\n"
-           "  --dir DIR      folder holding war.ini and its includes (default: the\n"
-           "                 working directory)\n"
-           "  --log FILE     write the run log of the series to FILE\n"
-           "  --report FILE  also write the report to FILE in Windows-1251 with CR LF\n"
-           "                 line ends, as the statistics window saves it\n"
-           "  --csv FILE     write one row per run to FILE (UTF-8, RFC 4180): run, start\n"
-           "                 state, the three run values, error flag, then one column\n"
-           "                 per object and value, named object/label\n"
-           "  --trace FILE   write one line per executed event to FILE:\n"
-           "                 <model time in ms> <event name> <class name>, and RUN k\n"
-           "                 before the first event of run k\n"
-           "  --help         show this text\n"
-           "  --version      show the version\n"
-           "\n"
-           "File names are taken relative to the folder the tool was started in.\n"
-           "Exit status: 0 every run ended normally, 1 some run ended with an error,\n"
-           "2 bad arguments or a file that cannot be written.\n";
+std::string HelpText() {
+    CLI::App app("", kProgram);
+    TBatchOptions options;
+    TTypedValues typed;
+    Declare(app, options, typed);
+    return app.help();
 }

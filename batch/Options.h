@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+
+#include "core/Random.h"
 
 // The command line of kelmora-batch.
 struct TBatchOptions {
@@ -10,19 +14,29 @@ struct TBatchOptions {
     std::string ReportFile;
     std::string TraceFile;
     std::string CsvFile;
-    // The generator's state at the start of the series; -1 keeps the state
-    // the program starts with.
-    int Seed = -1;
+    TRandomKind Generator = TRandomKind::Classic;
+    // The classic generator's state at the start of the series (0 to 65535;
+    // none keeps the state the program starts with), or the counter-based
+    // generator's seed (any 64-bit number; none means 0).
+    std::optional<std::uint64_t> Seed;
+    // The number of the series' first run; above 1 with the counter-based
+    // generator only.
+    int FirstRun = 1;
     bool Help = false;
     bool Version = false;
 
     static constexpr int kMaxRuns = 100000;
+    static constexpr int kMaxFirstRun = 2000000000;
+    static_assert(kMaxFirstRun <= INT32_MAX - kMaxRuns, "run numbers fit in an int");
+
+    std::uint64_t CounterSeed() const { return Seed.value_or(0); }
 };
 
 // Fills the options from the arguments; on bad arguments returns false and
 // says why in error. Both "--runs N" and "--runs=N" are accepted.
 bool ParseOptions(int argc, const char* const* argv, TBatchOptions& options, std::string& error);
 
-// The one-line synopsis and the full help text.
-const char* UsageLine();
-const char* HelpText();
+// The synopsis, and the full help text that begins with it; both come from
+// the same declarations as the parser.
+std::string UsageLine();
+std::string HelpText();

@@ -50,7 +50,7 @@ std::string RunOnce(int run, TEventTrace* trace, TSeriesResults& series) {
     if (trace) trace->BeginRun(run);
     TWarThread thread(true, nullptr, nullptr);
     thread.SetTracer(trace);
-    series.BeginRun(GetRandomState());
+    series.BeginRun(CurrentRandomStart());
     thread.Resume();
     thread.WaitFor();
     series.EndRun(!thread.GetError().empty());
@@ -58,11 +58,17 @@ std::string RunOnce(int run, TEventTrace* trace, TSeriesResults& series) {
 }
 
 // Runs the series into the current record; returns how many runs failed.
-int RunSeries(int runs, TEventTrace* trace, TSeriesResults& series) {
-    const bool progress = runs > 1 && isatty(STDERR_FILENO);
+// The counter-based generator starts each run at draw 0 of its own number,
+// so run k is the same whichever runs come before it.
+int RunSeries(const TBatchOptions& options, TEventTrace* trace, TSeriesResults& series) {
+    const bool progress = options.Runs > 1 && isatty(STDERR_FILENO);
+    const bool counterBased = options.Generator == TRandomKind::Philox;
     const int savedTimeScale = TimeScale.exchange(0);
+    series.NumberRunsFrom(options.FirstRun);
     int failed = 0;
-    for (int run = 1; run <= runs; ++run) {
+    for (int i = 1; i <= options.Runs; ++i) {
+        const int run = options.FirstRun + i - 1;
+        if (counterBased) PositionCounterGenerator(options.CounterSeed(), static_cast<std::uint64_t>(run));
         const std::string error = RunOnce(run, trace, series);
         if (!error.empty()) {
             ++failed;
@@ -70,10 +76,22 @@ int RunSeries(int runs, TEventTrace* trace, TSeriesResults& series) {
             std::cerr << (progress ? "\r" : "") << "kelmora-batch: run " << run << ": " << DisplayText(error)
                       << '\n';
         }
-        ShowProgress(run, runs, progress);
+        ShowProgress(i, options.Runs, progress);
     }
     TimeScale = savedTimeScale;
     return failed;
+}
+
+// How to go on with the series after this call.
+std::string ContinuationLine(const TBatchOptions& options) {
+    if (options.Generator == TRandomKind::Classic)
+        return "Final generator state: " + std::to_string(GetRandomState()) + " (continue the series with --seed " +
+               std::to_string(GetRandomState()) + ")";
+    const std::string seed = std::to_string(options.CounterSeed());
+    const int last = options.FirstRun + options.Runs - 1;
+    return "Generator: philox, seed " + seed + ", runs " + std::to_string(options.FirstRun) + " to " +
+           std::to_string(last) + " (continue the series with --rng philox --seed " + seed + " --first-run " +
+           std::to_string(last + 1) + ")";
 }
 
 int Run(TBatchOptions options) {
@@ -96,14 +114,15 @@ int Run(TBatchOptions options) {
         if (!IsLogOpen()) return Fail("cannot write '" + options.LogFile + "'");
     }
 
-    if (options.Seed >= 0) SetRandomState(options.Seed);
+    SelectRandomGenerator(options.Generator);
+    if (options.Generator == TRandomKind::Classic && options.Seed)
+        SetRandomState(static_cast<std::int32_t>(*options.Seed));
     TWarStatistics statistics;
-    const int failed = RunSeries(options.Runs, trace.get(), statistics.Series());
+    const int failed = RunSeries(options, trace.get(), statistics.Series());
     CloseLog();
     statistics.Finish(options.Runs);
     std::cout << FormatReportUtf8(statistics) << '\n'
-              << FormatConfidenceSummary(statistics.Series()) << "Final generator state: " << GetRandomState()
-              << " (continue the series with --seed " << GetRandomState() << ")\n"
+              << FormatConfidenceSummary(statistics.Series()) << ContinuationLine(options) << '\n'
               << std::flush;
 
     int status = failed > 0 ? kExitRunFailed : kExitClean;
@@ -124,7 +143,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     if (options.Help) {
-        std::cout << UsageLine() << "\n\n" << HelpText();
+        std::cout << HelpText();
         return kExitClean;
     }
     if (options.Version) {
