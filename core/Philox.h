@@ -32,8 +32,6 @@ public:
 
     std::uint64_t Seed() const { return SeedValue; }
     std::uint64_t Run() const { return RunValue; }
-    // How many words were taken since Position.
-    std::uint64_t Drawn() const { return NextBlock * 4 - (kWords - Used); }
 
 private:
     static constexpr unsigned kBlocks = 4;
