@@ -118,17 +118,9 @@ void Declare(CLI::App& app, TBatchOptions& options, TTypedValues& typed) {
     app.add_flag("--version", options.Version, "show the version");
 }
 
-// The checks CLI11 leaves to us; empty when the options are good.
-std::string Check(const CLI::App& app, TBatchOptions& options, const TTypedValues& typed) {
-    for (const char* name : {"--dir", "--log", "--report", "--csv", "--trace"}) {
-        const CLI::Option* option = app.get_option(name);
-        if (option->count() > 0 && option->as<std::string>().empty())
-            return std::string("option ") + name + " needs a non-empty value";
-    }
-    if (app.count("--runs") > 0) {
-        if (!ParseWholeNumber(typed.Runs, 1, TBatchOptions::kMaxRuns, options.Runs))
-            return "--runs takes a whole number from 1 to " + std::to_string(TBatchOptions::kMaxRuns);
-    }
+// The generator, its seed and the first run, checked together since the
+// range of --seed and the use of --first-run depend on --rng.
+std::string CheckGenerator(const CLI::App& app, TBatchOptions& options, const TTypedValues& typed) {
     if (app.count("--rng") > 0) {
         if (typed.Generator == "classic")
             options.Generator = TRandomKind::Classic;
@@ -156,7 +148,19 @@ std::string Check(const CLI::App& app, TBatchOptions& options, const TTypedValue
     return {};
 }
 
-// Everything after the option itself in "--name=value".
+// The checks CLI11 leaves to us; empty when the options are good.
+std::string Check(const CLI::App& app, TBatchOptions& options, const TTypedValues& typed) {
+    for (const char* name : {"--dir", "--log", "--report", "--csv", "--trace"}) {
+        const CLI::Option* option = app.get_option(name);
+        if (option->count() > 0 && option->as<std::string>().empty())
+            return std::string("option ") + name + " needs a non-empty value";
+    }
+    if (app.count("--runs") > 0 && !ParseWholeNumber(typed.Runs, 1, TBatchOptions::kMaxRuns, options.Runs))
+        return "--runs takes a whole number from 1 to " + std::to_string(TBatchOptions::kMaxRuns);
+    return CheckGenerator(app, options, typed);
+}
+
+// The option's name in "--name" or "--name=value".
 std::string OptionName(const std::string& argument) { return argument.substr(0, argument.find('=')); }
 }  // namespace
 
