@@ -10,11 +10,10 @@
 
 #include "batch/EventTrace.h"
 #include "batch/Options.h"
-#include "core/Dispatcher.h"
 #include "core/Encoding.h"
 #include "core/Log.h"
 #include "core/Random.h"
-#include "core/Warthread.h"
+#include "series/SeriesRunner.h"
 #include "stats/Report.h"
 #include "stats/SeriesReport.h"
 #include "stats/WarStatistics.h"
@@ -44,36 +43,14 @@ void ShowProgress(int run, int runs, bool enabled) {
     std::fflush(stderr);
 }
 
-// One run on its own worker thread; the message of the failure that ended
-// it, or empty.
-std::string RunOnce(int run, TEventTrace* trace, TSeriesResults& series) {
-    if (trace) trace->BeginRun(run);
-    TWarThread thread(true, nullptr, nullptr);
-    thread.SetTracer(trace);
-    series.BeginRun(GetRandomState());
-    thread.Resume();
-    thread.WaitFor();
-    series.EndRun(!thread.GetError().empty());
-    return thread.GetError();
-}
-
-// Runs the series into the current record; returns how many runs failed.
-int RunSeries(int runs, TEventTrace* trace, TSeriesResults& series) {
-    const bool progress = runs > 1 && isatty(STDERR_FILENO);
-    const int savedTimeScale = TimeScale.exchange(0);
-    int failed = 0;
-    for (int run = 1; run <= runs; ++run) {
-        const std::string error = RunOnce(run, trace, series);
-        if (!error.empty()) {
-            ++failed;
-            // The carriage return overwrites a shorter progress line.
-            std::cerr << (progress ? "\r" : "") << "kelmora-batch: run " << run << ": " << DisplayText(error)
-                      << '\n';
-        }
-        ShowProgress(run, runs, progress);
+// A failed run's message, then the progress.
+void ReportRun(const TRunRecord& record, int runs, bool progress) {
+    if (record.Failed) {
+        // The carriage return overwrites a shorter progress line.
+        std::cerr << (progress ? "\r" : "") << "kelmora-batch: run " << record.Run << ": "
+                  << DisplayText(record.Error) << '\n';
     }
-    TimeScale = savedTimeScale;
-    return failed;
+    ShowProgress(record.Run, runs, progress);
 }
 
 int Run(TBatchOptions options) {
@@ -96,11 +73,22 @@ int Run(TBatchOptions options) {
         if (!IsLogOpen()) return Fail("cannot write '" + options.LogFile + "'");
     }
 
-    if (options.Seed >= 0) SetRandomState(options.Seed);
-    TWarStatistics statistics;
-    const int failed = RunSeries(options.Runs, trace.get(), statistics.Series());
+    TSeriesSettings settings;
+    settings.RunCount = options.Runs;
+    settings.Run.Tracer = trace.get();
+    TSeriesRunner runner(settings, options.Seed >= 0 ? std::make_unique<TChainedGenerator>(options.Seed)
+                                                     : std::make_unique<TChainedGenerator>());
+    const bool progress = options.Runs > 1 && isatty(STDERR_FILENO);
+    runner.OnRunStart = [&trace](int run) {
+        if (trace) trace->BeginRun(run);
+    };
+    runner.OnRunEnd = [&](const TRunRecord& record) { ReportRun(record, options.Runs, progress); };
+    const TSeriesRunner::TOutcome outcome = runner.RunAll();
     CloseLog();
-    statistics.Finish(options.Runs);
+    if (outcome != TSeriesRunner::TOutcome::Finished) return Fail("the series stopped before its end");
+    const std::unique_ptr<TWarStatistics> record = runner.TakeStatistics();
+    const TWarStatistics& statistics = *record;
+    const int failed = runner.FailedRuns();
     std::cout << FormatReportUtf8(statistics) << '\n'
               << FormatConfidenceSummary(statistics.Series()) << "Final generator state: " << GetRandomState()
               << " (continue the series with --seed " << GetRandomState() << ")\n"
