@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
 #include "core/Log.h"
 
 TBatchModeling::TBatchModeling(int runCount_, std::string logFileName_, QWidget* parent)

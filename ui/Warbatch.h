@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/Warthread.h"
 #include "series/SeriesRunner.h"
