@@ -74,7 +74,9 @@ public:
 
     TOutcome RunAll();
     // Runs one run to its end and returns its record; the series' record is
-    // not touched. The current statistics record is the run's own meanwhile.
+    // not touched. The current statistics record is the run's own meanwhile,
+    // and the run is paced by TimeScale as it stands. Not while Start's
+    // series runs.
     TRunRecord ExecuteRun(int run);
 
     void Start();
