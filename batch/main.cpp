@@ -10,11 +10,10 @@
 
 #include "batch/EventTrace.h"
 #include "batch/Options.h"
-#include "core/Dispatcher.h"
 #include "core/Encoding.h"
 #include "core/Log.h"
 #include "core/Random.h"
-#include "core/Warthread.h"
+#include "series/SeriesRunner.h"
 #include "stats/Report.h"
 #include "stats/SeriesReport.h"
 #include "stats/WarStatistics.h"
@@ -44,42 +43,22 @@ void ShowProgress(int run, int runs, bool enabled) {
     std::fflush(stderr);
 }
 
-// One run on its own worker thread; the message of the failure that ended
-// it, or empty.
-std::string RunOnce(int run, TEventTrace* trace, TSeriesResults& series) {
-    if (trace) trace->BeginRun(run);
-    TWarThread thread(true, nullptr, nullptr);
-    thread.SetTracer(trace);
-    series.BeginRun(CurrentRandomStart());
-    thread.Resume();
-    thread.WaitFor();
-    series.EndRun(!thread.GetError().empty());
-    return thread.GetError();
+// A failed run's message, then the progress.
+void ReportRun(const TRunRecord& record, const TBatchOptions& options, bool progress) {
+    if (record.Failed) {
+        // The carriage return overwrites a shorter progress line.
+        std::cerr << (progress ? "\r" : "") << "kelmora-batch: run " << record.Run << ": "
+                  << DisplayText(record.Error) << '\n';
+    }
+    ShowProgress(record.Run - options.FirstRun + 1, options.Runs, progress);
 }
 
-// Runs the series into the current record; returns how many runs failed.
-// The counter-based generator starts each run at draw 0 of its own number,
-// so run k is the same whichever runs come before it.
-int RunSeries(const TBatchOptions& options, TEventTrace* trace, TSeriesResults& series) {
-    const bool progress = options.Runs > 1 && isatty(STDERR_FILENO);
-    const bool counterBased = options.Generator == TRandomKind::Philox;
-    const int savedTimeScale = TimeScale.exchange(0);
-    series.NumberRunsFrom(options.FirstRun);
-    int failed = 0;
-    for (int i = 1; i <= options.Runs; ++i) {
-        const int run = options.FirstRun + i - 1;
-        if (counterBased) PositionCounterGenerator(options.CounterSeed(), static_cast<std::uint64_t>(run));
-        const std::string error = RunOnce(run, trace, series);
-        if (!error.empty()) {
-            ++failed;
-            // The carriage return overwrites a shorter progress line.
-            std::cerr << (progress ? "\r" : "") << "kelmora-batch: run " << run << ": " << DisplayText(error)
-                      << '\n';
-        }
-        ShowProgress(i, options.Runs, progress);
-    }
-    TimeScale = savedTimeScale;
-    return failed;
+// The classic sequence goes on from run to run (from --seed, if given); the
+// counter-based one places every run from the seed and its number alone.
+std::unique_ptr<IRunGenerator> MakeGenerator(const TBatchOptions& options) {
+    if (options.Generator == TRandomKind::Philox) return std::make_unique<TCounterGenerator>(options.CounterSeed());
+    if (options.Seed) return std::make_unique<TChainedGenerator>(static_cast<std::int32_t>(*options.Seed));
+    return std::make_unique<TChainedGenerator>();
 }
 
 // How to go on with the series after this call.
@@ -114,13 +93,22 @@ int Run(TBatchOptions options) {
         if (!IsLogOpen()) return Fail("cannot write '" + options.LogFile + "'");
     }
 
-    SelectRandomGenerator(options.Generator);
-    if (options.Generator == TRandomKind::Classic && options.Seed)
-        SetRandomState(static_cast<std::int32_t>(*options.Seed));
-    TWarStatistics statistics;
-    const int failed = RunSeries(options, trace.get(), statistics.Series());
+    TSeriesSettings settings;
+    settings.FirstRun = options.FirstRun;
+    settings.RunCount = options.Runs;
+    settings.Run.Tracer = trace.get();
+    TSeriesRunner runner(settings, MakeGenerator(options));
+    const bool progress = options.Runs > 1 && isatty(STDERR_FILENO);
+    runner.OnRunStart = [&trace](int run) {
+        if (trace) trace->BeginRun(run);
+    };
+    runner.OnRunEnd = [&](const TRunRecord& record) { ReportRun(record, options, progress); };
+    const TSeriesRunner::TOutcome outcome = runner.RunAll();
     CloseLog();
-    statistics.Finish(options.Runs);
+    if (outcome != TSeriesRunner::TOutcome::Finished) return Fail("the series stopped before its end");
+    const std::unique_ptr<TWarStatistics> record = runner.TakeStatistics();
+    const TWarStatistics& statistics = *record;
+    const int failed = runner.FailedRuns();
     std::cout << FormatReportUtf8(statistics) << '\n'
               << FormatConfidenceSummary(statistics.Series()) << ContinuationLine(options) << '\n'
               << std::flush;

@@ -11,6 +11,8 @@
 #include "core/Vector3D.h"
 #include "core/WarObject.h"
 
+class IScenarioOverrides;
+
 // Wall-clock milliseconds that one model second lasts; 0 runs unpaced.
 // Written by the user interface, read by the worker before each event.
 extern std::atomic<int> TimeScale;
@@ -106,7 +108,8 @@ public:
 
     // Run control: worker thread.
     bool Step();
-    void LoadScenario(const std::string& path);
+    // Overrides, when given, change the file's data before it is used.
+    void LoadScenario(const std::string& path, const IScenarioOverrides* overrides = nullptr);
     void SetPacer(IPacer* pacer) { Pacer = pacer; }
     void SetTracer(IEventTracer* tracer) { Tracer = tracer; }
 

@@ -70,6 +70,8 @@ public:
 
     void SetScenarioPath(const std::string& path) { ScenarioPath = path; }
     void SetTracer(IEventTracer* tracer) { Tracer = tracer; }
+    // Changes applied to the scenario as it is read; null: the file as it is.
+    void SetOverrides(const IScenarioOverrides* overrides) { Overrides = overrides; }
     // The message of the failure that ended the run; empty after a clean run.
     const std::string& GetError() const { return Error; }
 
@@ -95,5 +97,6 @@ private:
     bool Started = false;
     std::string ScenarioPath = "war.ini";
     IEventTracer* Tracer = nullptr;
+    const IScenarioOverrides* Overrides = nullptr;
     std::string Error;
 };

@@ -9,6 +9,7 @@
 #include "ground/GroundObject.h"
 #include "ground/Radar.h"
 #include "ground/ZRK.h"
+#include "scenario/Overrides.h"
 #include "scenario/TTH.h"
 
 namespace {
@@ -96,10 +97,11 @@ TWarObject* CreateObject(const std::string& setName, const std::string& name, co
 // Holds the lock for the whole load, so that a redraw never meets a
 // half-built object. The INI data is dropped at the end, also on failure;
 // sets and objects made before a failure are left to the teardown.
-void TWarDispatcher::LoadScenario(const std::string& path) {
+void TWarDispatcher::LoadScenario(const std::string& path, const IScenarioOverrides* overrides) {
     std::lock_guard<std::recursive_mutex> guard(Mutex());
     Ini::TIniFile file;
     file.Read(path);
+    if (overrides) overrides->Apply(file.Data());
     BuildSets(file.Data());
     CreateObjects(file.Data());
 }

@@ -23,11 +23,22 @@ TWarStatistics::~TWarStatistics() {
 void TWarStatistics::Add(const std::string& label, float value) {
     AddOrInsert(runValues, label, value);
     series.AddRunValue(label, value);
+    if (noting) additions.push_back(TAddedValue{false, std::string(), label, value});
 }
 
 void TWarStatistics::AddForObject(const std::string& objectName, const std::string& label, float value) {
     AddOrInsert(objectValues[objectName], label, value);
     series.AddObjectValue(objectName, label, value);
+    if (noting) additions.push_back(TAddedValue{true, objectName, label, value});
+}
+
+void TWarStatistics::AddAll(const std::vector<TAddedValue>& values) {
+    for (const TAddedValue& added : values) {
+        if (added.ForObject)
+            AddForObject(added.Object, added.Label, added.Value);
+        else
+            Add(added.Label, added.Value);
+    }
 }
 
 void TWarStatistics::Finish(int runCount) {

@@ -3,8 +3,17 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "stats/SeriesResults.h"
+
+// One value as a producer added it: to the run as a whole, or to an object.
+struct TAddedValue {
+    bool ForObject = false;
+    std::string Object;
+    std::string Label;
+    float Value = 0.0f;
+};
 
 // The statistics record of one series: run-level values and per-object
 // values, summed over the runs and divided by the run count at the end.
@@ -28,6 +37,14 @@ public:
     // "Количество испытаний".
     void Finish(int runCount);
 
+    // From now on every value added is also noted, in the order added. A
+    // run's notes added to another record in that order (AddAll) give the
+    // sums that adding the values there directly would have given; summing
+    // them first would not, since float addition is not associative.
+    void NoteAdditions() { noting = true; }
+    std::vector<TAddedValue> TakeAdditions() { return std::move(additions); }
+    void AddAll(const std::vector<TAddedValue>& values);
+
     const TValues& RunValues() const { return runValues; }
     const TObjectValues& ObjectValues() const { return objectValues; }
 
@@ -40,6 +57,8 @@ private:
     TValues runValues;
     TObjectValues objectValues;
     TSeriesResults series;
+    bool noting = false;
+    std::vector<TAddedValue> additions;
 };
 
 // The record being collected, or null. Producers (on the worker thread) read

@@ -133,7 +133,6 @@ void TBatchOptions::RunBatch() {
     const std::string firstError = batch->FirstError();
     batch.reset();
     if (!record) return;
-    record->Finish(runCount);
     if (failed > 0) ReportFailedRuns(failed, firstError);
     TStatWindow window(parentWidget());
     window.exec();

@@ -20,7 +20,6 @@
 #include <cstdio>
 
 #include "core/Encoding.h"
-#include "core/Random.h"
 #include "ui/Aboutwnd.h"
 #include "ui/CanvasRecorder.h"
 #include "ui/PaintBox.h"
@@ -112,7 +111,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
 
 TMainWindow::~TMainWindow() {
     if (running) StopRun();
-    worker.reset();
+    runner.reset();
 }
 
 void TMainWindow::CreateToolBar() {
@@ -235,27 +234,28 @@ void TMainWindow::UpdateControls() {
     PauseButton->setEnabled(running);
     StopButton->setEnabled(running);
     StatButton->setEnabled(!running);
-    PauseButton->setChecked(running && worker && worker->IsPaused());
+    PauseButton->setChecked(running && runner && runner->IsPaused());
     UpdateButtonClick();
 }
 
 void TMainWindow::PlayButtonClick() {
     if (running) return;
-    worker.reset();
-    statistics = std::make_unique<TWarStatistics>();
+    runner.reset();
     runWatch.Reset();
-    worker = CreateWorker();
-    worker->OnTerminate = [this] { RunEnded(); };
-    worker->SetTracer(&runWatch);
+    TSeriesSettings settings;
+    settings.Unpaced = false;
+    settings.Run.Tracer = &runWatch;
+    runner = std::make_unique<TSeriesRunner>(settings);
+    runner->SetWorkerFactory([this] { return CreateWorker(); });
+    runner->OnSeriesEnd = [this](TSeriesRunner::TOutcome) { RunEnded(); };
     TimeTrackChange();
     running = true;
-    statistics->Series().BeginRun(GetRandomState());
-    worker->Resume();
+    runner->Start();
     UpdateControls();
 }
 
 void TMainWindow::PauseButtonClick() {
-    if (running && worker) worker->SetPaused(!worker->IsPaused());
+    if (running && runner) runner->SetPaused(!runner->IsPaused());
     UpdateControls();
 }
 
@@ -263,37 +263,28 @@ void TMainWindow::StopButtonClick() {
     if (running) StopRun();
 }
 
-// The record is detached before the worker is stopped, so that the stopped
-// run adds nothing and its end notification, handled while WaitFor waits,
-// shows no statistics.
+// The stopped run adds nothing, and its end notification, handled while the
+// runner waits for it, shows no statistics.
 void TMainWindow::StopRun() {
-    std::unique_ptr<TWarStatistics> detached = std::move(statistics);
-    WarStatistics.store(nullptr);
-    if (worker) {
-        worker->SetPaused(false);
-        worker->Terminate();
-        worker->WaitFor();
-    }
-    detached.reset();
-    worker.reset();
+    if (runner) runner->Cancel();
+    runner.reset();
 }
 
+// The end of the run, stopped or not, from the runner's end notification.
 void TMainWindow::RunEnded() {
     running = false;
     // A window that holds the mouse would keep it from the statistics.
     EndDrag();
-    const std::string error = worker ? worker->GetError() : std::string();
+    const TRunRecord* last = runner->LastRecord();
+    const std::string error = last ? last->Error : std::string();
     if (!error.empty()) QMessageBox::critical(this, "Ошибка", QString::fromStdString(DisplayText(error)));
-    if (WarStatistics.load() && statistics) {
-        statistics->Series().EndRun(!error.empty());
-        // A run whose scenario never loaded has nothing to show.
-        if (error.empty() || runWatch.Loaded()) {
-            statistics->Finish(1);
-            TStatWindow window(this);
-            window.exec();
-        }
-        statistics.reset();
+    // Null after a stop. A run whose scenario never loaded has nothing to show.
+    std::unique_ptr<TWarStatistics> record = runner->TakeStatistics();
+    if (record && (error.empty() || runWatch.Loaded())) {
+        TStatWindow window(this);
+        window.exec();
     }
+    record.reset();
     UpdateControls();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Warthread.h"
+#include "series/SeriesRunner.h"
 #include "stats/WarStatistics.h"
 #include "ui/ObjectRef.h"
 
@@ -63,7 +64,7 @@ public:
     void WarFieldMouseUp(Qt::MouseButton button, int x, int y);
 
     bool IsRunning() const { return running; }
-    TWarThread* Worker() const { return worker.get(); }
+    TWarThread* Worker() const { return runner ? runner->Worker() : nullptr; }
     TWarDrawing& Drawing() { return *drawing; }
     // The picture last drawn, as it is copied to the field.
     const QImage& FieldImage();
@@ -122,10 +123,11 @@ private:
     TCanvasRecorder* recorder;
     std::unique_ptr<TWarDrawing> drawing;
     std::unique_ptr<TQImageCanvas> picture;
-    // Declared before the worker, which uses them, so that they outlive it.
+    // Declared before the runner, whose worker uses it, so that it outlives it.
     TRunWatch runWatch;
-    std::unique_ptr<TWarStatistics> statistics;
-    std::unique_ptr<TWarThread> worker;
+    // The series of one paced run; kept after the run with its worker until
+    // the next run or a stop.
+    std::unique_ptr<TSeriesRunner> runner;
     bool running = false;
     bool dragging = false;
     Vector3D dragPoint;

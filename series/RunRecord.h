@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Random.h"
+#include "stats/WarStatistics.h"
+
+// What one run produced, on its own: enough to add it to a series' record
+// later, in another order or in another process, with the same result.
+struct TRunRecord {
+    int Run = 0;                  // the run's number in its series
+    TRandomStart Start;           // where the generator stood at its start
+    bool Failed = false;          // it ended by an error...
+    std::string Error;            // ...with this message
+    bool Stopped = false;         // it was cut short: its values are incomplete
+    // Every value the run added (its three run values, the defenders' and
+    // airfields' figures), in the order added.
+    std::vector<TAddedValue> Values;
+
+    // The sum of what the run added under a label of the run as a whole.
+    float RunValue(const std::string& label) const;
+};
+
+// Adds run records to a statistics record in run-number order, from a first
+// run on, holding back records that arrive early: the record's sums and
+// per-run table then do not depend on the order in which runs ended.
+class TRunAccumulator {
+public:
+    TRunAccumulator(TWarStatistics& statistics, int firstRun);
+
+    // Fails with std::invalid_argument for a stopped run or a run number
+    // that is before the first, already added or already waiting.
+    void Add(const TRunRecord& record);
+    // The number of the run to be added next.
+    int NextRun() const { return nextRun; }
+    std::size_t Waiting() const { return waiting.size(); }
+
+private:
+    void AddNow(const TRunRecord& record);
+
+    TWarStatistics& statistics;
+    int nextRun;
+    std::map<int, TRunRecord> waiting;
+};
