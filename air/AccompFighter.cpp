@@ -136,10 +136,9 @@ void TAccompFighter::BurstMissile() {
 
 void TAccompFighter::OnBackHome(TWarObject* object, int) {
     auto* escort = static_cast<TAccompFighter*>(object);
-    escort->LandAtRouteEnd();
     escort->atHome = 1;
     escort->rocketsLeft = TruncateToInt(escort->rocketsMax);
-    escort->position.z = 0;
+    escort->LandInPlace();
     escort->home->fightersAtHome += 1;
 }
 

@@ -187,11 +187,10 @@ void TDefendingFighter::AttackAgainOrGoHome() {
 
 void TDefendingFighter::OnBackHome(TWarObject* object, int) {
     auto* fighter = static_cast<TDefendingFighter*>(object);
-    fighter->LandAtRouteEnd();
     fighter->atHome = 1;
     fighter->rocketsLeft = TruncateToInt(fighter->rocketsMax);
+    fighter->LandInPlace();
     fighter->airborne = 0;
-    fighter->position.z = 0;
     if (fighter->home) fighter->home->FighterLanded();
 }
 

@@ -206,3 +206,9 @@ void TAircraft::LandAtRouteEnd() {
     }
     velocity = Vector3D();
 }
+
+void TAircraft::LandInPlace() {
+    route.clear();
+    velocity = Vector3D();
+    position.z = 0;
+}

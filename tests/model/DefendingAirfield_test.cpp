@@ -364,8 +364,8 @@ TEST(DefendingAirfield, DestroyedAirfieldLeavesItsInterceptorsToFinishAlone) {
     EXPECT_EQ(scope->DestroyedTargets, 2);
     for (TDefendingFighter* fighter : squadron) {
         EXPECT_EQ(fighter->atHome, 1);
-        EXPECT_NEAR(fighter->position.x, 0, 1e-3);
-        EXPECT_NEAR(fighter->position.y, 0, 1e-3);
+        // Back at the airfield's place, within the last tick's flight.
+        EXPECT_LE(Length(fighter->position), 500);
     }
     EXPECT_EQ(statistics.ObjectValues().size(), 1u);
 }
