@@ -8,6 +8,7 @@
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
 #include "core/Log.h"
+#include "core/Numerics.h"
 #include "core/Random.h"
 #include "ground/TargetAllocation.h"
 #include "scenario/TTH.h"
@@ -54,9 +55,9 @@ TRadar::TRadar(const Vector3D& position_, TTH* tth_)
     sigmaH.z = tth_->Get("sigma_h_z", 1.0f);
     sigmaH.y = tth_->Get("sigma_h_y", 1.0f);
     sigmaH.x = tth_->Get("sigma_h_x", 1.0f);
-    sigmaV.z = tth_->Get("sigma_v_z", 1.5f) * 0.001f;
-    sigmaV.y = tth_->Get("sigma_v_y", 1.0f) * 0.001f;
-    sigmaV.x = tth_->Get("sigma_v_x", 1.0f) * 0.001f;
+    sigmaV.z = PerMillisecond(tth_->Get("sigma_v_z", 1.5f));
+    sigmaV.y = PerMillisecond(tth_->Get("sigma_v_y", 1.0f));
+    sigmaV.x = PerMillisecond(tth_->Get("sigma_v_x", 1.0f));
     req_guarantee = tth_->Get("req_guarantee", 80.0f);
     req_free = tth_->Get("req_free", 0.25f);
     TWarDispatcher::Instance->AddEvent(view_period, OnView, this, 0, "radar_view");

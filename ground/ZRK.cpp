@@ -8,6 +8,7 @@
 #include "core/Angle.h"
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
+#include "core/Numerics.h"
 #include "core/Random.h"
 #include "ground/Radar.h"
 #include "scenario/TTH.h"
@@ -19,7 +20,7 @@ namespace {
 // has nowhere to fire.
 TTH* CheckedZRKSet(TTH* tth) {
     if (!(tth->Get("maxR", 60.0f) > 0.0f)) throw TBadValue(tth->Name, "maxR", "must be positive");
-    if (!(tth->Get("rocketV", 30.0f) * 0.001f > 0.0f)) throw TBadValue(tth->Name, "rocketV", "must be positive");
+    if (!(PerMillisecond(tth->Get("rocketV", 30.0f)) > 0.0f)) throw TBadValue(tth->Name, "rocketV", "must be positive");
     return tth;
 }
 
@@ -42,7 +43,7 @@ TZRK::TZRK(const Vector3D& position_, TTH* tth_)
       minR(tth_->Get("minR", 1.0f)),
       gamma(Degrees(tth_->Get("gamma", 120.0f))),
       perenos_ognya(static_cast<int>(tth_->Get("perenos_ognya", 1.0f))),
-      rocketV(tth_->Get("rocketV", 30.0f) * 0.001f),
+      rocketV(PerMillisecond(tth_->Get("rocketV", 30.0f))),
       destroyP(tth_->Get("destroyP", 0.75f)),
       rocketR(tth_->Get("rocketR", 0.9f)),
       rocketRmax(tth_->Get("rocketRmax", 2.7f)),

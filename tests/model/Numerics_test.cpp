@@ -1,10 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
+#include "air/AccompFighter.h"
+#include "air/BomberAirfield.h"
+#include "air/DefendingAirfield.h"
+#include "air/DefendingFighter.h"
 #include "core/Angle.h"
+#include "core/Numerics.h"
 #include "core/Random.h"
 #include "core/Vector3D.h"
+#include "ground/Radar.h"
+#include "ground/ZRK.h"
+#include "support/TestSupport.h"
+
+using testing_support::DispatcherScope;
+using testing_support::MakeTTH;
 
 TEST(Random, FirstDrawsFromTheStartStateAndFullPeriod) {
     SetRandomState(kRandomStartState);
@@ -137,4 +149,43 @@ TEST(Angle, SignAndSafeAcos) {
     EXPECT_EQ(SafeAcos(1.0000001f), 0.0f);
     EXPECT_EQ(SafeAcos(-2.0f), 3.1415927f);
     EXPECT_FLOAT_EQ(SafeAcos(0.5f), static_cast<float>(kPi / 3));
+}
+
+// 700 per second is 0.7 per millisecond: the double 0.001 rounded once
+// gives 0.699999988f, the float 0.001f would give 0.700000048f.
+TEST(PerMillisecond, UsesTheDoubleThousandthAndRoundsOnce) {
+    EXPECT_EQ(PerMillisecond(700), 0.699999988f);
+    EXPECT_NE(PerMillisecond(700), 700 * 0.001f);
+    EXPECT_EQ(PerMillisecond(1000), 1.0f);
+    EXPECT_EQ(PerMillisecond(-250), -0.25f);
+}
+
+// Every key the scenario gives per second, read as 700.
+TEST(PerMillisecond, EveryKeyGivenPerSecondIsConvertedSo) {
+    const auto escort = [](const char* key) {
+        auto* base = new TBomberAirfield({}, MakeTTH("base", "bomber airfield"), "", 0, "escort", 0);
+        return new TAccompFighter(base, MakeTTH("escort", "", {{key, 700}}));
+    };
+    const auto interceptor = [](const char* key) {
+        MakeTTH("interceptor", "", {{key, 700}});
+        return (new TDefendingAirfield({}, MakeTTH("field", "defending airfield"), "interceptor", 1))->fighters[0];
+    };
+    const auto radar = [](const char* key) { return new TRadar({}, MakeTTH("radar", "Radar", {{key, 700}})); };
+    const struct {
+        const char* what;
+        std::function<float()> read;
+    } cases[] = {
+        {"escort rocketV", [&] { return escort("rocketV")->rocketV; }},
+        {"escort speed_sigma", [&] { return escort("speed_sigma")->speedSigma.y; }},
+        {"interceptor rocketV", [&] { return interceptor("rocketV")->rocketV; }},
+        {"interceptor fighterV", [&] { return interceptor("fighterV")->fighterV; }},
+        {"SAM site rocketV", [] { return (new TZRK({}, MakeTTH("sam", "ZRK", {{"rocketV", 700}})))->rocketV; }},
+        {"radar sigma_v_x", [&] { return radar("sigma_v_x")->sigmaV.x; }},
+        {"radar sigma_v_y", [&] { return radar("sigma_v_y")->sigmaV.y; }},
+        {"radar sigma_v_z", [&] { return radar("sigma_v_z")->sigmaV.z; }},
+    };
+    for (const auto& c : cases) {
+        DispatcherScope scope;
+        EXPECT_EQ(c.read(), 0.699999988f) << c.what;
+    }
 }
