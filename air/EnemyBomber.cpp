@@ -9,6 +9,7 @@
 #include "core/Angle.h"
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
+#include "core/Numerics.h"
 #include "core/Random.h"
 #include "ground/GroundObject.h"
 #include "ground/Radar.h"
@@ -83,7 +84,7 @@ void TEnemyBomber::Launch() {
     // no course: the leg is then empty and ends at once.
     Vector3D aside = Horizontal(aimPoint - position);
     const float l = static_cast<float>(Length(aside));
-    if (l > 0) aside = TurnCounterclockwise(aside / l, phi) * static_cast<float>(std::cos(phi) * l);
+    if (l > 0) aside = TurnCounterclockwise(aside / l, phi) * Cos(phi) * l;
     position.z = approachHeight;
     const float asideLength = static_cast<float>(Length(aside));
     velocity = asideLength > 0 ? Horizontal(aside) / asideLength * speed : Vector3D();
@@ -168,7 +169,7 @@ void TEnemyBomber::ReleaseBombs() {
             home->groundTargetsDestroyed += 1;
             continue;
         }
-        if (r < R + bombR && ground->Hit(static_cast<float>(bombDamage * std::exp(-(R - r) * bombRalpha))))
+        if (r < R + bombR && ground->Hit(bombDamage * Exp(-(R - r) * bombRalpha)))
             home->groundTargetsDestroyed += 1;
     }
     target = nullptr;

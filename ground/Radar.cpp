@@ -76,27 +76,27 @@ bool TRadar::IsVisible(const Vector3D& point) const {
     const float h = d.z;
     if (h < minH || h > maxH) return false;
     if (r < minR || r > maxR + krivR) return false;
-    const float slope = std::tan(beta);
+    const float slope = Tan(beta);
     const float x = minR + (maxH - minH) / slope;
     if (r <= x && h <= minH + slope * (r - minR)) return true;
     if (r >= x && r <= maxR) return true;
     if (r < maxR) return false;
     // The rounded far edge: a ball of radius krivR round the middle of the
     // height band at range maxR, in the target's azimuth.
-    const float az = std::atan2(d.y, d.x);
-    const Vector3D edge(maxR * std::cos(az), maxR * std::sin(az), (maxH + minH) * 0.5f);
+    const float az = Atan2(d.y, d.x);
+    const Vector3D edge(maxR * Cos(az), maxR * Sin(az), (maxH + minH) * 0.5f);
     return Length(d - edge) < krivR;
 }
 
 Vector3D TRadar::MeasuredPosition(const TRadarInfo& track) {
-    const float e = std::exp(-track.count / inter_par);
+    const float e = Exp(-track.count / inter_par);
     const Vector3D trackingError = NoiseVector(sigmaH * e);
     const Vector3D constantError = NoiseVector(sigmaI);
     return track.target->position + trackingError + constantError;
 }
 
 Vector3D TRadar::MeasuredVelocity(const TRadarInfo& track) {
-    const float e = std::exp(-track.count / inter_par);
+    const float e = Exp(-track.count / inter_par);
     return track.target->velocity + NoiseVector(sigmaV * e);
 }
 

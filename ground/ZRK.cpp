@@ -79,7 +79,7 @@ bool TZRK::InFireZone(const Vector3D& point) const {
     // Normalising both bounds of a full circle brings them together, which
     // would leave practically no direction inside.
     if (allRound) return true;
-    return InSector(sectorDirection - gamma / 2, std::atan2(qy, qx), sectorDirection + gamma / 2);
+    return InSector(sectorDirection - gamma / 2, Atan2(qy, qx), sectorDirection + gamma / 2);
 }
 
 TZRK::TMeetingTimes TZRK::MeetingTimes(const Vector3D& targetPosition, const Vector3D& targetVelocity) const {
@@ -222,7 +222,7 @@ void TZRK::Burst(const Vector3D& aimPoint) {
         if (deletedAny && std::find(Objects.begin(), Objects.end(), candidate.object) == Objects.end()) continue;
         const float p = candidate.distance < rocketR
                             ? destroyP
-                            : destroyP * std::exp(-(candidate.distance - rocketR) * rocketRalpha);
+                            : destroyP * Exp(-(candidate.distance - rocketR) * rocketRalpha);
         if (Uniform() >= p) continue;
         destroyedCount += 1;
         TWarDispatcher::Instance->DestroyedTargets += 1;
@@ -250,11 +250,11 @@ bool TZRK::CanMeetOnCourse(const Vector3D& targetPosition, const Vector3D& targe
     d = std::fabs(d);
     const float a = d / maxR;
     if (a >= 1) return false;
-    const float spread = std::acos(a);
+    const float spread = Acos(a);
     const float phi1 = theta + spread;
     const float phi2 = theta - spread;
-    const Vector3D e1(maxR * std::cos(phi1), maxR * std::sin(phi1), 0.0f);
-    const Vector3D e2(maxR * std::cos(phi2), maxR * std::sin(phi2), 0.0f);
+    const Vector3D e1(maxR * Cos(phi1), maxR * Sin(phi1), 0.0f);
+    const Vector3D e2(maxR * Cos(phi2), maxR * Sin(phi2), 0.0f);
     const int k = std::fabs(v.x) > 0.000005f ? 0 : 1;
     const float t1 = (e1[k] - p[k]) / v[k];
     const float t2 = (e2[k] - p[k]) / v[k];
@@ -278,7 +278,7 @@ void TZRK::ObserveTargets(const TTargetList& targets, const TCoordList& position
     // The sector faces where the summed course comes from, unless a missile
     // in flight would then burst outside it.
     const float oldDirection = sectorDirection;
-    sectorDirection = static_cast<float>(std::atan2(course.y, course.x) + kPi);
+    sectorDirection = static_cast<float>(Atan2(course.y, course.x) + kPi);
     for (const TChannel& channel : channels) {
         if (channel.busy && !InFireZone(channel.aimPoint)) {
             sectorDirection = oldDirection;

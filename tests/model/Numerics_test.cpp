@@ -189,3 +189,30 @@ TEST(PerMillisecond, EveryKeyGivenPerSecondIsConvertedSo) {
         EXPECT_EQ(c.read(), 0.699999988f) << c.what;
     }
 }
+
+// At these arguments the float overloads of <cmath> miss the rounded double
+// result by one unit in the last place (the float value is in the comment).
+TEST(StandardFunctions, AreTheDoubleResultRoundedToFloat) {
+    const struct {
+        const char* what;
+        float (*function)(float);
+        float argument;
+        float expected;
+    } cases[] = {
+        {"Cos", Cos, -4.53325224f, -0.178180188f},            // cosf: -0.178180203
+        {"Sin", Sin, -3.64213133f, 0.479898214f},             // sinf: 0.479898185
+        {"Tan", Tan, -0.970220089f, -1.45989001f},            // tanf: -1.45989013
+        {"Acos", Acos, 0.756234884f, 0.713256896f},           // acosf: 0.713256955
+        {"SafeAcos", SafeAcos, 0.756234884f, 0.713256896f},   // the same
+        {"Atan", Atan, -2.02565527f, -1.11222756f},           // atanf: -1.11222768
+        {"Exp", Exp, -8.26714706f, 0.000256816915f},          // expf: 0.000256816944
+        {"Log", Log, 0.951242626f, -0.0499861203f},           // logf: -0.049986124
+    };
+    for (const auto& c : cases) {
+        // Through a volatile, so that the compiler cannot fold the call.
+        volatile float argument = c.argument;
+        EXPECT_EQ(c.function(argument), c.expected) << c.what;
+    }
+    volatile float y = 2.387393f, x = -3.17730021f;
+    EXPECT_EQ(Atan2(y, x), 2.49720216f);  // atan2f: 2.4972024
+}
