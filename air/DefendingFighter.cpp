@@ -118,7 +118,7 @@ bool TDefendingFighter::Intercept(TRadar* radar_, TMovingObject* target_, const 
     if (!airborne) {
         // Scrambled from home: heading along +x, an instant climb.
         velocity = Vector3D(fighterV, 0, 0);
-        position.z += static_cast<float>(minH + Uniform() * (maxH - minH));
+        position.z += minH + UniformFloat() * (maxH - minH);
     }
     FlyTo(interceptPoint);
     atHome = 0;

@@ -72,12 +72,12 @@ void TEnemyBomber::Launch() {
     const float maxV = tth->Get("maxV", 0.0f);
     const float minH = tth->Get("minH", 0.0f);
     const float maxH = tth->Get("maxH", 0.0f);
-    speed = static_cast<float>((minV + Uniform() * (maxV - minV)) * 0.001);
-    climbRate = static_cast<float>(Uniform() * tth->Get("maxVertV", 0.0f) * 0.001);
-    approachHeight = static_cast<float>(minH + Uniform() * (maxH - minH));
-    attackHeight = static_cast<float>(minH + Uniform() * (maxH - minH));
+    speed = PerMillisecond(minV + UniformFloat() * (maxV - minV));
+    climbRate = PerMillisecond(UniformFloat() * tth->Get("maxVertV", 0.0f));
+    approachHeight = minH + UniformFloat() * (maxH - minH);
+    attackHeight = minH + UniformFloat() * (maxH - minH);
     goingAside = 1;
-    const float phi = static_cast<float>((Uniform() - 0.5) * tth->Get("AsideAngle", 0.0f));
+    const float phi = (UniformFloat() - 0.5f) * tth->Get("AsideAngle", 0.0f);
 
     // The aside leg ends at the foot of the perpendicular from the target
     // onto the course turned by phi. A target right below the bomber gives

@@ -85,26 +85,28 @@ bool TZRK::InFireZone(const Vector3D& point) const {
 TZRK::TMeetingTimes TZRK::MeetingTimes(const Vector3D& targetPosition, const Vector3D& targetVelocity) const {
     const Vector3D p(targetPosition.x - position.x, targetPosition.y - position.y, 0.0f);
     const Vector3D v = Horizontal(targetVelocity);
-    const double z = targetPosition.z;
-    const double a = static_cast<double>(Dot(v, v) - static_cast<long double>(rocketV) * rocketV);
-    const double b = 2 * static_cast<double>(Dot(p, v));
-    const double c = static_cast<double>(Dot(p, p)) + z * z;
+    const Vector3D fromSite(p.x, p.y, targetPosition.z);
+    // Coefficients, discriminant and roots are floats; only the dot products
+    // are summed in extended precision before they are rounded.
+    const float a = static_cast<float>(Dot(v, v) - static_cast<long double>(rocketV) * rocketV);
+    const float b = static_cast<float>(2 * Dot(p, v));
+    const float c = static_cast<float>(Dot(fromSite, fromSite));
     TMeetingTimes meeting;
     if (a == 0) {
         // The target's horizontal speed equals the missile's: one root.
         if (b == 0) return meeting;
         meeting.count = 1;
-        meeting.times[0] = static_cast<float>(-c / b);
+        meeting.times[0] = -c / b;
         return meeting;
     }
-    const double discriminant = b * b - 4 * a * c;
+    const float discriminant = b * b - 4 * a * c;
     if (discriminant < 0) return meeting;
-    const double root = std::sqrt(discriminant);
-    const double t1 = (-b - root) / (2 * a);
-    const double t2 = (-b + root) / (2 * a);
+    const float root = static_cast<float>(std::sqrt(static_cast<double>(discriminant)));
+    const float t1 = (-b - root) / (2 * a);
+    const float t2 = (-b + root) / (2 * a);
     meeting.count = 2;
-    meeting.times[0] = static_cast<float>(std::min(t1, t2));
-    meeting.times[1] = static_cast<float>(std::max(t1, t2));
+    meeting.times[0] = std::min(t1, t2);
+    meeting.times[1] = std::max(t1, t2);
     return meeting;
 }
 

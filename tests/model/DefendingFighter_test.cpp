@@ -135,6 +135,16 @@ TEST_F(InterceptorTest, TargetWithinDirectReachIsFiredAtAtOnce) {
     EXPECT_EQ(log.TimesOf("launch_rocket", fighter), (std::vector<unsigned>{0, 4000}));
 }
 
+// minH + u * (maxH - minH) in float arithmetic: 4363.27637, where one
+// double expression rounded once gives 4363.27588.
+TEST_F(InterceptorTest, ClimbsToAHeightDrawnInSinglePrecision) {
+    TDefendingFighter* fighter = Scene({{"minH", 300}, {"maxH", 12345}});
+    TestTarget* target = Target({20000, 0, 0}, {-0.25f, 0, 0});
+    SetRandomState(55);
+    ASSERT_TRUE(Scramble(fighter, target));
+    EXPECT_EQ(fighter->position.z, 4363.27637f);
+}
+
 TEST_F(InterceptorTest, FasterTargetOutOfReachLeavesTheInterceptorAtHome) {
     TDefendingFighter* fighter = Scene();
     TestTarget* target = Target({50000, 0, 0}, {0.6f, 0, 0});

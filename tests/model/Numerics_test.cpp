@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <type_traits>
 
 #include "air/AccompFighter.h"
 #include "air/BomberAirfield.h"
@@ -63,6 +64,32 @@ TEST(Random, ExponentialIsBoundedWhenTheDrawIsZero) {
     EXPECT_NEAR(sum / 65536, 0.5, 0.01);
 }
 
+// -ln(u) * (1 / rate) in single precision. The float quotient 1 / rate is
+// not the double 1.0 / rate, and at these draws the delays truncated from
+// the double reading come out a millisecond earlier.
+TEST(Random, ExponentialIsASinglePrecisionProduct) {
+    static_assert(std::is_same_v<decltype(Exponential(1.0f)), float>);
+    const struct {
+        const char* what;
+        int32_t state;
+        float rate;
+        double toMilliseconds;
+        int delay;
+    } cases[] = {
+        // 1 / 1e-5f is 100000.0025 in double, 100000 in float.
+        {"a SAM site's delivery, mean 100 s", 1089, 1.0f / 100000.0f, 1, 68011},  // double reading: 68010
+        {"a bomber launch, 0.3 per second", 20054, 0.3f, 1000, 6479},            // double reading: 6478
+    };
+    for (const auto& c : cases) {
+        SetRandomState(c.state);
+        const float u = static_cast<float>(Uniform());
+        SetRandomState(c.state);
+        const float draw = Exponential(c.rate);
+        EXPECT_EQ(draw, -Log(u) * (1.0f / c.rate)) << c.what;
+        EXPECT_EQ(static_cast<int>(draw * c.toMilliseconds), c.delay) << c.what;
+    }
+}
+
 TEST(Random, NormalHasItsMeanAndSpread) {
     SetRandomState(kRandomStartState);
     const int n = 60000;
@@ -108,6 +135,13 @@ TEST(Vector3D, OperationsAndExtendedPrecisionSums) {
     v += Vector3D(1, 1, 1);
     EXPECT_EQ(v[0], 2.0f);
     EXPECT_EQ(v[2], 4.0f);
+}
+
+TEST(Vector3D, LengthIsTheDoubleRootRoundedToFloat) {
+    static_assert(std::is_same_v<decltype(Length(Vector3D())), float>);
+    // The root of 2 lies between two floats; the nearer one is returned.
+    EXPECT_EQ(Length(Vector3D(1, 1, 0)), 1.41421354f);
+    EXPECT_EQ(Length(Vector3D(-1, 0, 1)), static_cast<float>(std::sqrt(2.0)));
 }
 
 struct AngleCase {
