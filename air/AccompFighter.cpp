@@ -9,6 +9,7 @@
 #include "air/Rocket.h"
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
+#include "core/Numerics.h"
 #include "core/Random.h"
 #include "scenario/TTH.h"
 
@@ -34,7 +35,7 @@ TAccompFighter::TAccompFighter(TBomberAirfield* home_, TTH* tth_)
     : TAircraft(Vector3D(), Vector3D(), CheckedEscortSet(tth_)),
       home(home_),
       rocketsLeft(TruncateToInt(tth_->Get("rocketsMax", 0.0f))),
-      rocketV(tth_->Get("rocketV", 0.0f) * 0.001f),
+      rocketV(PerMillisecond(tth_->Get("rocketV", 0.0f))),
       rocketProb(tth_->Get("rocketProb", 0.0f)),
       rocketR(tth_->Get("rocketR", 0.0f)),
       rocketRmax(tth_->Get("rocketRmax", 0.0f)),
@@ -43,7 +44,7 @@ TAccompFighter::TAccompFighter(TBomberAirfield* home_, TTH* tth_)
       rocketsMax(tth_->Get("rocketsMax", 0.0f)),
       viewTime(tth_->Get("ViewTime", 0.0f) * 1000) {
     const float pos = tth_->Get("pos_sigma", 0.0f);
-    const float speed = tth_->Get("speed_sigma", 0.0f) * 0.001f;
+    const float speed = PerMillisecond(tth_->Get("speed_sigma", 0.0f));
     posSigma = Vector3D(pos, pos, pos);
     speedSigma = Vector3D(speed, speed, speed);
     position = home->position;
@@ -136,10 +137,9 @@ void TAccompFighter::BurstMissile() {
 
 void TAccompFighter::OnBackHome(TWarObject* object, int) {
     auto* escort = static_cast<TAccompFighter*>(object);
-    escort->LandAtRouteEnd();
     escort->atHome = 1;
     escort->rocketsLeft = TruncateToInt(escort->rocketsMax);
-    escort->position.z = 0;
+    escort->LandInPlace();
     escort->home->fightersAtHome += 1;
 }
 

@@ -79,7 +79,8 @@ void TBomberAirfield::DeleteFleet() {
 }
 
 void TBomberAirfield::ScheduleNextBomber() {
-    const double delay = Exponential(tth->Get("lambda", 1.0f)) * 1000;
+    // Seconds to milliseconds with the double 1000, truncated as it is.
+    const double delay = Exponential(tth->Get("lambda", 1.0f)) * 1000.0;
     TWarDispatcher::Instance->AddEvent(TruncateToInt(delay), OnNewBomber, this, 0, "new_bomber");
 }
 

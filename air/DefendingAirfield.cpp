@@ -101,13 +101,19 @@ void TDefendingAirfield::Designate(TRadar* radar, TMovingObject* target, const V
                                    const Vector3D& velocity) {
     const auto fighter =
         std::find_if(fighters.begin(), fighters.end(), [](const TDefendingFighter* f) { return f->atHome != 0; });
-    if (fighter == fighters.end() || !(*fighter)->Intercept(radar, target, position_, velocity)) {
+    if (fighter == fighters.end()) {
+        Refuse(radar, target);
+        return;
+    }
+    // Received is received ("Получено ЦУ"): counted even when the interceptor
+    // finds no interception and the scramble fails.
+    designationCount += 1;
+    if (!(*fighter)->Intercept(radar, target, position_, velocity)) {
         Refuse(radar, target);
         return;
     }
     ready = 0;
     fightersAtHome -= 1;
-    designationCount += 1;
     stripFreePending = true;
     TWarDispatcher::Instance->AddEvent(stripBusyTime, OnStripFree, this, 0, "def_air_free");
 }

@@ -8,6 +8,7 @@
 #include "air/Rocket.h"
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
+#include "core/Numerics.h"
 #include "core/Random.h"
 #include "ground/Radar.h"
 #include "scenario/TTH.h"
@@ -69,13 +70,13 @@ TDefendingFighter::TDefendingFighter(TDefendingAirfield* home_, TTH* tth_)
     : TAircraft(Vector3D(), Vector3D(), CheckedFighterSet(tth_)),
       home(home_),
       rocketsLeft(TruncateToInt(tth_->Get("rocketsMax", 0.0f))),
-      rocketV(tth_->Get("rocketV", 0.0f) * 0.001f),
+      rocketV(PerMillisecond(tth_->Get("rocketV", 0.0f))),
       rocketProb(tth_->Get("rocketProb", 0.0f)),
       rocketR(tth_->Get("rocketR", 0.0f)),
       rocketRmax(tth_->Get("rocketRmax", 0.0f)),
       rocketRalpha(tth_->Get("rocketRalpha", 0.0f)),
       maxRocketT(tth_->Get("maxRocketT", 0.0f) * 1000),
-      fighterV(tth_->Get("fighterV", 0.0f) * 0.001f),
+      fighterV(PerMillisecond(tth_->Get("fighterV", 0.0f))),
       fighterBattleR(tth_->Get("fighterBattleR", 0.0f)),
       rocketsMax(tth_->Get("rocketsMax", 0.0f)),
       minH(tth_->Get("minH", 0.0f)),
@@ -117,7 +118,7 @@ bool TDefendingFighter::Intercept(TRadar* radar_, TMovingObject* target_, const 
     if (!airborne) {
         // Scrambled from home: heading along +x, an instant climb.
         velocity = Vector3D(fighterV, 0, 0);
-        position.z += static_cast<float>(minH + Uniform() * (maxH - minH));
+        position.z += minH + UniformFloat() * (maxH - minH);
     }
     FlyTo(interceptPoint);
     atHome = 0;
@@ -187,11 +188,10 @@ void TDefendingFighter::AttackAgainOrGoHome() {
 
 void TDefendingFighter::OnBackHome(TWarObject* object, int) {
     auto* fighter = static_cast<TDefendingFighter*>(object);
-    fighter->LandAtRouteEnd();
     fighter->atHome = 1;
     fighter->rocketsLeft = TruncateToInt(fighter->rocketsMax);
+    fighter->LandInPlace();
     fighter->airborne = 0;
-    fighter->position.z = 0;
     if (fighter->home) fighter->home->FighterLanded();
 }
 

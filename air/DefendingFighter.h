@@ -92,7 +92,7 @@ private:
     void AttackAgainOrGoHome();
     void CountKill();
 
-    // Where it lands: the airfield's place, kept for when bombs have
+    // Where it flies home to: the airfield's place, kept for when bombs have
     // destroyed the airfield.
     Vector3D homePosition;
     // The number of the current attack. Launch and burst events carry the

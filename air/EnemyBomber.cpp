@@ -9,6 +9,7 @@
 #include "core/Angle.h"
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
+#include "core/Numerics.h"
 #include "core/Random.h"
 #include "ground/GroundObject.h"
 #include "ground/Radar.h"
@@ -71,19 +72,19 @@ void TEnemyBomber::Launch() {
     const float maxV = tth->Get("maxV", 0.0f);
     const float minH = tth->Get("minH", 0.0f);
     const float maxH = tth->Get("maxH", 0.0f);
-    speed = static_cast<float>((minV + Uniform() * (maxV - minV)) * 0.001);
-    climbRate = static_cast<float>(Uniform() * tth->Get("maxVertV", 0.0f) * 0.001);
-    approachHeight = static_cast<float>(minH + Uniform() * (maxH - minH));
-    attackHeight = static_cast<float>(minH + Uniform() * (maxH - minH));
+    speed = PerMillisecond(minV + UniformFloat() * (maxV - minV));
+    climbRate = PerMillisecond(UniformFloat() * tth->Get("maxVertV", 0.0f));
+    approachHeight = minH + UniformFloat() * (maxH - minH);
+    attackHeight = minH + UniformFloat() * (maxH - minH);
     goingAside = 1;
-    const float phi = static_cast<float>((Uniform() - 0.5) * tth->Get("AsideAngle", 0.0f));
+    const float phi = (UniformFloat() - 0.5f) * tth->Get("AsideAngle", 0.0f);
 
     // The aside leg ends at the foot of the perpendicular from the target
     // onto the course turned by phi. A target right below the bomber gives
     // no course: the leg is then empty and ends at once.
     Vector3D aside = Horizontal(aimPoint - position);
     const float l = static_cast<float>(Length(aside));
-    if (l > 0) aside = TurnCounterclockwise(aside / l, phi) * static_cast<float>(std::cos(phi) * l);
+    if (l > 0) aside = TurnCounterclockwise(aside / l, phi) * Cos(phi) * l;
     position.z = approachHeight;
     const float asideLength = static_cast<float>(Length(aside));
     velocity = asideLength > 0 ? Horizontal(aside) / asideLength * speed : Vector3D();
@@ -168,7 +169,7 @@ void TEnemyBomber::ReleaseBombs() {
             home->groundTargetsDestroyed += 1;
             continue;
         }
-        if (r < R + bombR && ground->Hit(static_cast<float>(bombDamage * std::exp(-(R - r) * bombRalpha))))
+        if (r < R + bombR && ground->Hit(bombDamage * Exp(-(R - r) * bombRalpha)))
             home->groundTargetsDestroyed += 1;
     }
     target = nullptr;

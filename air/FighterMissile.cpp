@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "air/MovingObject.h"
+#include "core/Numerics.h"
 #include "core/Random.h"
 
 float TBurstEffect::KillProbability(float distance) const {
     if (distance < fullRadius) return probability;
-    return static_cast<float>(probability * std::exp(-(distance - fullRadius) * decay));
+    return probability * Exp(-(distance - fullRadius) * decay);
 }
 
 void BurstFighterMissile(const Vector3D& point, const TWarObject* shooter, const TBurstEffect& effect,

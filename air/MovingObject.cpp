@@ -6,6 +6,7 @@
 #include "core/Angle.h"
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
+#include "core/Numerics.h"
 #include "core/Random.h"
 #include "scenario/TTH.h"
 
@@ -21,8 +22,8 @@ int ClockAsRouteTime() {
 }  // namespace
 
 Vector3D TurnCounterclockwise(const Vector3D& a, float phi) {
-    const double c = std::cos(phi);
-    const double s = std::sin(phi);
+    const double c = Cos(phi);
+    const double s = Sin(phi);
     return {static_cast<float>(a.x * c - a.y * s), static_cast<float>(a.x * s + a.y * c), a.z};
 }
 
@@ -106,7 +107,7 @@ void TAircraft::FlyTo(const Vector3D& destination) {
             const float L = std::sqrt(lon * lon + lat * lat);
             if (lon > 0.0001)
                 angle =
-                    static_cast<float>(dir * ((kHalfPi - SafeAcos(R / L)) - std::atan(static_cast<double>(e / lon))));
+                    static_cast<float>(dir * ((kHalfPi - SafeAcos(R / L)) - Atan(e / lon)));
             else
                 angle = static_cast<float>(dir * ((kHalfPi - SafeAcos(R / L)) - kPi));
         }
@@ -205,4 +206,10 @@ void TAircraft::LandAtRouteEnd() {
         route.clear();
     }
     velocity = Vector3D();
+}
+
+void TAircraft::LandInPlace() {
+    route.clear();
+    velocity = Vector3D();
+    position.z = 0;
 }

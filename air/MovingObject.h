@@ -73,6 +73,10 @@ public:
     // left in place, it would give the landed aircraft its cruise velocity
     // back at the next tick.
     void LandAtRouteEnd();
+    // Puts the aircraft on the ground where its last tick left it: the route
+    // is cleared, the velocity is zero and z is 0. A fighter's "back_home"
+    // may come up to a tick before it reaches its airfield; it lands there.
+    void LandInPlace();
 
     // Milliseconds from now to the end of the planned route; 0 when the
     // route is empty (nothing to fly: the arrival is due at once).

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "core/Numerics.h"
+
 int Sign(double x) {
     if (std::fabs(x) < 0.0001) return 0;
     return x > 0 ? 1 : -1;
@@ -11,7 +13,7 @@ int Sign(double x) {
 float SafeAcos(float x) {
     if (x >= 1.0f) return 0.0f;
     if (x <= -1.0f) return 3.1415927f;
-    return std::acos(x);
+    return Acos(x);
 }
 
 float NormalizeAngle(float angle) {

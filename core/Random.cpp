@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "core/Numerics.h"
 #include "core/Philox.h"
 
 namespace {
@@ -22,10 +23,10 @@ double Uniform() {
     return next / 65536.0;
 }
 
-double Exponential(float rate) {
+float Exponential(float rate) {
     float u = static_cast<float>(Uniform());
     if (u < 0.001f) u = 0.001f;
-    return -std::log(static_cast<double>(u)) * (1.0 / rate);
+    return -Log(u) * (1.0f / rate);
 }
 
 float Normal(float mean, float sigma, int n) {

@@ -15,8 +15,13 @@ inline constexpr int32_t kRandomStartState = 65535;
 // The next number of the sequence in [0, 1): a multiple of 1/65536 from the
 // classic generator, of 1/2^32 from the counter-based one.
 double Uniform();
-// Exponentially distributed with mean 1/rate, bounded by ln(1000)/rate.
-double Exponential(float rate);
+// The next draw as a model quantity, rounded to float (a classic draw is
+// exactly a float already); arithmetic on it is float arithmetic, rounded
+// at every step.
+inline float UniformFloat() { return static_cast<float>(Uniform()); }
+// Exponentially distributed with mean 1/rate, bounded by ln(1000)/rate:
+// -ln(u) * (1 / rate), all in single precision.
+float Exponential(float rate);
 // Approximately normal from n uniform draws (every caller passes n = 10).
 float Normal(float mean, float sigma, int n);
 // Three independent Normal(0, sigma.i, 10) draws, made in the order z, y, x.

@@ -11,7 +11,7 @@ Vector3D Cross(const Vector3D& a, const Vector3D& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-double Length(const Vector3D& v) {
+float Length(const Vector3D& v) {
     const long double sum = Dot(v, v);
-    return std::sqrt(static_cast<double>(sum));
+    return static_cast<float>(std::sqrt(static_cast<double>(sum)));
 }

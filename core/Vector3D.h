@@ -3,7 +3,7 @@
 // Three single-precision components; z is the height. Positions in metres,
 // velocities in metres per millisecond. Results of the model depend on the
 // single precision of the components and on the extended-precision sums of
-// Dot and Length: keep both.
+// Dot and Length: keep both (docs/numerics.md).
 struct Vector3D {
     float x = 0.0f;
     float y = 0.0f;
@@ -37,8 +37,9 @@ inline Vector3D operator/(const Vector3D& v, float s) { return {v.x / s, v.y / s
 // The sum is formed in extended precision.
 long double Dot(const Vector3D& a, const Vector3D& b);
 Vector3D Cross(const Vector3D& a, const Vector3D& b);
-// Square root (double precision) of the extended-precision sum of squares.
-double Length(const Vector3D& v);
+// Square root (double precision) of the extended-precision sum of squares,
+// rounded to float: a length is a model quantity.
+float Length(const Vector3D& v);
 
 // The vector with its height set to 0.
 inline Vector3D Horizontal(const Vector3D& v) { return {v.x, v.y, 0.0f}; }

@@ -8,6 +8,7 @@
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
 #include "core/Log.h"
+#include "core/Numerics.h"
 #include "core/Random.h"
 #include "ground/TargetAllocation.h"
 #include "scenario/TTH.h"
@@ -54,9 +55,9 @@ TRadar::TRadar(const Vector3D& position_, TTH* tth_)
     sigmaH.z = tth_->Get("sigma_h_z", 1.0f);
     sigmaH.y = tth_->Get("sigma_h_y", 1.0f);
     sigmaH.x = tth_->Get("sigma_h_x", 1.0f);
-    sigmaV.z = tth_->Get("sigma_v_z", 1.5f) * 0.001f;
-    sigmaV.y = tth_->Get("sigma_v_y", 1.0f) * 0.001f;
-    sigmaV.x = tth_->Get("sigma_v_x", 1.0f) * 0.001f;
+    sigmaV.z = PerMillisecond(tth_->Get("sigma_v_z", 1.5f));
+    sigmaV.y = PerMillisecond(tth_->Get("sigma_v_y", 1.0f));
+    sigmaV.x = PerMillisecond(tth_->Get("sigma_v_x", 1.0f));
     req_guarantee = tth_->Get("req_guarantee", 80.0f);
     req_free = tth_->Get("req_free", 0.25f);
     TWarDispatcher::Instance->AddEvent(view_period, OnView, this, 0, "radar_view");
@@ -75,27 +76,27 @@ bool TRadar::IsVisible(const Vector3D& point) const {
     const float h = d.z;
     if (h < minH || h > maxH) return false;
     if (r < minR || r > maxR + krivR) return false;
-    const float slope = std::tan(beta);
+    const float slope = Tan(beta);
     const float x = minR + (maxH - minH) / slope;
     if (r <= x && h <= minH + slope * (r - minR)) return true;
     if (r >= x && r <= maxR) return true;
     if (r < maxR) return false;
     // The rounded far edge: a ball of radius krivR round the middle of the
     // height band at range maxR, in the target's azimuth.
-    const float az = std::atan2(d.y, d.x);
-    const Vector3D edge(maxR * std::cos(az), maxR * std::sin(az), (maxH + minH) * 0.5f);
+    const float az = Atan2(d.y, d.x);
+    const Vector3D edge(maxR * Cos(az), maxR * Sin(az), (maxH + minH) * 0.5f);
     return Length(d - edge) < krivR;
 }
 
 Vector3D TRadar::MeasuredPosition(const TRadarInfo& track) {
-    const float e = std::exp(-track.count / inter_par);
+    const float e = Exp(-track.count / inter_par);
     const Vector3D trackingError = NoiseVector(sigmaH * e);
     const Vector3D constantError = NoiseVector(sigmaI);
     return track.target->position + trackingError + constantError;
 }
 
 Vector3D TRadar::MeasuredVelocity(const TRadarInfo& track) {
-    const float e = std::exp(-track.count / inter_par);
+    const float e = Exp(-track.count / inter_par);
     return track.target->velocity + NoiseVector(sigmaV * e);
 }
 

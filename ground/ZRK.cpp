@@ -8,6 +8,7 @@
 #include "core/Angle.h"
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
+#include "core/Numerics.h"
 #include "core/Random.h"
 #include "ground/Radar.h"
 #include "scenario/TTH.h"
@@ -19,7 +20,7 @@ namespace {
 // has nowhere to fire.
 TTH* CheckedZRKSet(TTH* tth) {
     if (!(tth->Get("maxR", 60.0f) > 0.0f)) throw TBadValue(tth->Name, "maxR", "must be positive");
-    if (!(tth->Get("rocketV", 30.0f) * 0.001f > 0.0f)) throw TBadValue(tth->Name, "rocketV", "must be positive");
+    if (!(PerMillisecond(tth->Get("rocketV", 30.0f)) > 0.0f)) throw TBadValue(tth->Name, "rocketV", "must be positive");
     return tth;
 }
 
@@ -42,7 +43,7 @@ TZRK::TZRK(const Vector3D& position_, TTH* tth_)
       minR(tth_->Get("minR", 1.0f)),
       gamma(Degrees(tth_->Get("gamma", 120.0f))),
       perenos_ognya(static_cast<int>(tth_->Get("perenos_ognya", 1.0f))),
-      rocketV(tth_->Get("rocketV", 30.0f) * 0.001f),
+      rocketV(PerMillisecond(tth_->Get("rocketV", 30.0f))),
       destroyP(tth_->Get("destroyP", 0.75f)),
       rocketR(tth_->Get("rocketR", 0.9f)),
       rocketRmax(tth_->Get("rocketRmax", 2.7f)),
@@ -78,32 +79,34 @@ bool TZRK::InFireZone(const Vector3D& point) const {
     // Normalising both bounds of a full circle brings them together, which
     // would leave practically no direction inside.
     if (allRound) return true;
-    return InSector(sectorDirection - gamma / 2, std::atan2(qy, qx), sectorDirection + gamma / 2);
+    return InSector(sectorDirection - gamma / 2, Atan2(qy, qx), sectorDirection + gamma / 2);
 }
 
 TZRK::TMeetingTimes TZRK::MeetingTimes(const Vector3D& targetPosition, const Vector3D& targetVelocity) const {
     const Vector3D p(targetPosition.x - position.x, targetPosition.y - position.y, 0.0f);
     const Vector3D v = Horizontal(targetVelocity);
-    const double z = targetPosition.z;
-    const double a = static_cast<double>(Dot(v, v) - static_cast<long double>(rocketV) * rocketV);
-    const double b = 2 * static_cast<double>(Dot(p, v));
-    const double c = static_cast<double>(Dot(p, p)) + z * z;
+    const Vector3D fromSite(p.x, p.y, targetPosition.z);
+    // Coefficients, discriminant and roots are floats; only the dot products
+    // are summed in extended precision before they are rounded.
+    const float a = static_cast<float>(Dot(v, v) - static_cast<long double>(rocketV) * rocketV);
+    const float b = static_cast<float>(2 * Dot(p, v));
+    const float c = static_cast<float>(Dot(fromSite, fromSite));
     TMeetingTimes meeting;
     if (a == 0) {
         // The target's horizontal speed equals the missile's: one root.
         if (b == 0) return meeting;
         meeting.count = 1;
-        meeting.times[0] = static_cast<float>(-c / b);
+        meeting.times[0] = -c / b;
         return meeting;
     }
-    const double discriminant = b * b - 4 * a * c;
+    const float discriminant = b * b - 4 * a * c;
     if (discriminant < 0) return meeting;
-    const double root = std::sqrt(discriminant);
-    const double t1 = (-b - root) / (2 * a);
-    const double t2 = (-b + root) / (2 * a);
+    const float root = static_cast<float>(std::sqrt(static_cast<double>(discriminant)));
+    const float t1 = (-b - root) / (2 * a);
+    const float t2 = (-b + root) / (2 * a);
     meeting.count = 2;
-    meeting.times[0] = static_cast<float>(std::min(t1, t2));
-    meeting.times[1] = static_cast<float>(std::max(t1, t2));
+    meeting.times[0] = std::min(t1, t2);
+    meeting.times[1] = std::max(t1, t2);
     return meeting;
 }
 
@@ -221,7 +224,7 @@ void TZRK::Burst(const Vector3D& aimPoint) {
         if (deletedAny && std::find(Objects.begin(), Objects.end(), candidate.object) == Objects.end()) continue;
         const float p = candidate.distance < rocketR
                             ? destroyP
-                            : destroyP * std::exp(-(candidate.distance - rocketR) * rocketRalpha);
+                            : destroyP * Exp(-(candidate.distance - rocketR) * rocketRalpha);
         if (Uniform() >= p) continue;
         destroyedCount += 1;
         TWarDispatcher::Instance->DestroyedTargets += 1;
@@ -249,11 +252,11 @@ bool TZRK::CanMeetOnCourse(const Vector3D& targetPosition, const Vector3D& targe
     d = std::fabs(d);
     const float a = d / maxR;
     if (a >= 1) return false;
-    const float spread = std::acos(a);
+    const float spread = Acos(a);
     const float phi1 = theta + spread;
     const float phi2 = theta - spread;
-    const Vector3D e1(maxR * std::cos(phi1), maxR * std::sin(phi1), 0.0f);
-    const Vector3D e2(maxR * std::cos(phi2), maxR * std::sin(phi2), 0.0f);
+    const Vector3D e1(maxR * Cos(phi1), maxR * Sin(phi1), 0.0f);
+    const Vector3D e2(maxR * Cos(phi2), maxR * Sin(phi2), 0.0f);
     const int k = std::fabs(v.x) > 0.000005f ? 0 : 1;
     const float t1 = (e1[k] - p[k]) / v[k];
     const float t2 = (e2[k] - p[k]) / v[k];
@@ -277,7 +280,7 @@ void TZRK::ObserveTargets(const TTargetList& targets, const TCoordList& position
     // The sector faces where the summed course comes from, unless a missile
     // in flight would then burst outside it.
     const float oldDirection = sectorDirection;
-    sectorDirection = static_cast<float>(std::atan2(course.y, course.x) + kPi);
+    sectorDirection = static_cast<float>(Atan2(course.y, course.x) + kPi);
     for (const TChannel& channel : channels) {
         if (channel.busy && !InFireZone(channel.aimPoint)) {
             sectorDirection = oldDirection;

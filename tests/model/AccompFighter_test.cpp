@@ -234,6 +234,16 @@ TEST_F(EscortTest, KeepsLookingOnTheWayHomeAndAfterLanding) {
     EXPECT_EQ(looks.size(), 40u);
 }
 
+TEST_F(EscortTest, LandsWhereItsLastTickLeftItShortOfTheAirfield) {
+    TAccompFighter* escort = Scene({{"maxA", 0.001f}});
+    escort->Accompany(bomber);
+    escort->position = {19900, 300, 5000};
+    escort->velocity = {0.25f, 0, 0};
+    escort->ReturnHome();
+    ExpectLandingWhereTheLastTickLeftIt(scope, escort, log);
+    EXPECT_EQ(escort->atHome, 1);
+}
+
 TEST_F(EscortTest, EscortsOfAnUnknownSetNeverLook) {
     Scene();
     auto* other =

@@ -3,6 +3,8 @@
 // The pieces of an air battle that the interceptor, defending airfield and
 // escort tests set up alike.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -83,6 +85,29 @@ inline TDefendingAirfield* Airfield(const Vector3D& at, int interceptors, TKeys 
     return new TDefendingAirfield(
         at, testing_support::MakeTTH("fighter base", "defending airfield", {{"strip_busy_time", stripBusyTime}}),
         "interceptor", interceptors);
+}
+
+// Runs an aircraft on its way home until its "back_home". The route ends
+// between two ticks, so the last tick leaves it short of the route's end:
+// it must land there, on the ground, and stay.
+inline void ExpectLandingWhereTheLastTickLeftIt(testing_support::DispatcherScope& scope, TAircraft* aircraft,
+                                                const EventLog& log) {
+    ASSERT_FALSE(aircraft->route.empty());
+    const TControlPoint end = aircraft->route.back();
+    const unsigned arrival = static_cast<unsigned>(end.time);
+    ASSERT_NE(arrival % 1000, 0u) << "the route should end between two ticks";
+    scope.RunUntil(arrival - 1);
+    ASSERT_TRUE(log.TimesOf("back_home", aircraft).empty());
+    const Vector3D lastTick = aircraft->position;
+    ASSERT_GT(Length(Horizontal(end.position - lastTick)), 1) << "the last tick should leave it short";
+
+    scope.RunUntil(arrival);
+    ASSERT_EQ(log.TimesOf("back_home", aircraft), std::vector<unsigned>{arrival});
+    EXPECT_EQ(aircraft->position, Vector3D(lastTick.x, lastTick.y, 0));
+    EXPECT_EQ(aircraft->velocity, Vector3D());
+    EXPECT_TRUE(aircraft->route.empty());
+    scope.RunUntil(arrival + 5000);
+    EXPECT_EQ(aircraft->position, Vector3D(lastTick.x, lastTick.y, 0));
 }
 
 }  // namespace air_battle

@@ -81,7 +81,7 @@ TEST_F(AirfieldTest, InterceptorsOfAnUnknownSetNeverEngage) {
     TestTarget* target = Target({8000, 3000, 1000}, {-0.2f, -0.05f, 0});
     EXPECT_EQ(airfield->InactiveZone(target->position, target->velocity), 0);
     airfield->Designate(radar, target, target->position, target->velocity);
-    EXPECT_EQ(airfield->designationCount, 0);
+    EXPECT_EQ(airfield->designationCount, 1);
     EXPECT_EQ(airfield->fightersAtHome, 2u);
     EXPECT_EQ(Designated(radar, target), 0);
 }
@@ -178,6 +178,9 @@ TEST_F(AirfieldTest, LeavesToASamSiteWhatTheSiteCanEngage) {
     EXPECT_EQ(airfield->InactiveZone(at, velocity), 0);
 }
 
+// A failed scramble keeps the airfield ready, its interceptor at home and
+// its strip free, and releases the track; the designation was received all
+// the same and is counted.
 TEST_F(AirfieldTest, FailedInterceptScramblesNothingAndReleasesTheTrack) {
     TDefendingAirfield* airfield = Airfield({}, 1, {}, 30);
     TestTarget* target = Target({50000, 0, 0}, {0.6f, 0, 0});
@@ -185,19 +188,20 @@ TEST_F(AirfieldTest, FailedInterceptScramblesNothingAndReleasesTheTrack) {
     airfield->Designate(radar, target, target->position, target->velocity);
     EXPECT_EQ(airfield->ready, 1);
     EXPECT_EQ(airfield->fightersAtHome, 1u);
-    EXPECT_EQ(airfield->designationCount, 0);
+    EXPECT_EQ(airfield->designationCount, 1);
     EXPECT_FALSE(airfield->stripFreePending);
     EXPECT_EQ(scope->QueuedEvents(), queued);
     EXPECT_EQ(airfield->fighters[0]->atHome, 1);
     EXPECT_EQ(Designated(radar, target), 0);
 
-    // With every interceptor out a designation changes nothing either.
+    // With every interceptor out a designation changes nothing: no
+    // interceptor received it.
     TestTarget* reachable = Target({20000, 0, 0}, {-0.25f, 0, 0});
     airfield->Designate(radar, reachable, reachable->position, reachable->velocity);
-    ASSERT_EQ(airfield->designationCount, 1);
+    ASSERT_EQ(airfield->designationCount, 2);
     TestTarget* another = Target({20000, 3000, 0}, {-0.25f, 0, 0});
     airfield->Designate(radar, another, another->position, another->velocity);
-    EXPECT_EQ(airfield->designationCount, 1);
+    EXPECT_EQ(airfield->designationCount, 2);
     EXPECT_EQ(airfield->fightersAtHome, 0u);
     EXPECT_EQ(Designated(radar, another), 0);
 }
@@ -364,8 +368,8 @@ TEST(DefendingAirfield, DestroyedAirfieldLeavesItsInterceptorsToFinishAlone) {
     EXPECT_EQ(scope->DestroyedTargets, 2);
     for (TDefendingFighter* fighter : squadron) {
         EXPECT_EQ(fighter->atHome, 1);
-        EXPECT_NEAR(fighter->position.x, 0, 1e-3);
-        EXPECT_NEAR(fighter->position.y, 0, 1e-3);
+        // Back at the airfield's place, within the last tick's flight.
+        EXPECT_LE(Length(fighter->position), 500);
     }
     EXPECT_EQ(statistics.ObjectValues().size(), 1u);
 }

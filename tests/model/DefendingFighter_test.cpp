@@ -135,6 +135,16 @@ TEST_F(InterceptorTest, TargetWithinDirectReachIsFiredAtAtOnce) {
     EXPECT_EQ(log.TimesOf("launch_rocket", fighter), (std::vector<unsigned>{0, 4000}));
 }
 
+// minH + u * (maxH - minH) in float arithmetic: 4363.27637, where one
+// double expression rounded once gives 4363.27588.
+TEST_F(InterceptorTest, ClimbsToAHeightDrawnInSinglePrecision) {
+    TDefendingFighter* fighter = Scene({{"minH", 300}, {"maxH", 12345}});
+    TestTarget* target = Target({20000, 0, 0}, {-0.25f, 0, 0});
+    SetRandomState(55);
+    ASSERT_TRUE(Scramble(fighter, target));
+    EXPECT_EQ(fighter->position.z, 4363.27637f);
+}
+
 TEST_F(InterceptorTest, FasterTargetOutOfReachLeavesTheInterceptorAtHome) {
     TDefendingFighter* fighter = Scene();
     TestTarget* target = Target({50000, 0, 0}, {0.6f, 0, 0});
@@ -218,8 +228,21 @@ TEST_F(InterceptorTest, BurstKillingTargetAndEscortCountsTwoAndLandsOnce) {
     EXPECT_EQ(airfield->fightersAtHome, 1u);
     EXPECT_EQ(fighter->atHome, 1);
     EXPECT_EQ(fighter->airborne, 0);
-    EXPECT_NEAR(fighter->position.x, 0, 1e-3);
+    EXPECT_EQ(fighter->velocity, Vector3D());
     EXPECT_EQ(fighter->position.z, 0);
+}
+
+TEST_F(InterceptorTest, LandsWhereItsLastTickLeftItShortOfTheAirfield) {
+    // A turning radius of 552 m: the way home is an arc and a straight leg.
+    TDefendingFighter* fighter = Scene({{"minH", 3000}, {"maxH", 3000}, {"maxA", 0.0004f}, {"fighterV", 470}});
+    TestTarget* target = Target({20000, 7000, 0}, {-0.25f, 0, 0});
+    ASSERT_TRUE(Scramble(fighter, target));
+    scope.RunUntil(3000);
+    delete target;  // lost: it turns home at once
+    ASSERT_EQ(fighter->atHome, 0);
+    ExpectLandingWhereTheLastTickLeftIt(scope, fighter, log);
+    EXPECT_EQ(fighter->atHome, 1);
+    EXPECT_EQ(fighter->airborne, 0);
 }
 
 TEST_F(InterceptorTest, SurvivingTrackedTargetIsAttackedAgainWithoutANewClimb) {

@@ -90,6 +90,22 @@ TEST(EnemyBomber, LaunchDrawsInOrderAndFliesTheAsideLegToTheFootOfThePerpendicul
     scope->SetTracer(nullptr);
 }
 
+// The launch draws are float quantities: minV + u * (maxV - minV) and
+// minH + u * (maxH - minH) are float operations, and the speed is then
+// converted with the double 0.001. At this state one double expression
+// rounded once would give a speed of 0.27168259 and a height of 4303.54346.
+TEST(EnemyBomber, LaunchDrawsAreComputedInSinglePrecision) {
+    DispatcherScope scope;
+    TBomberAirfield* base = QuietAirfield();
+    TProtectedObject* plant = Plant("plant", {10000, 0, 0}, 10, 1);
+    auto* bomber = new TEnemyBomber(base, MakeTTH("bomber", "", {{"minV", 150}, {"maxV", 333}, {"minH", 300},
+                                                                 {"maxH", 12345}, {"maxA", 0.00005f}}));
+    SetRandomState(928);
+    bomber->SetTarget(plant, plant->position);
+    EXPECT_EQ(bomber->speed, 0.27168262f);
+    EXPECT_EQ(bomber->approachHeight, 4303.54395f);
+}
+
 TEST(EnemyBomber, FliesTheWholeMissionAndLandsAtHomeToStay) {
     DispatcherScope scope;
     TBomberAirfield* base = QuietAirfield();

@@ -1,10 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <type_traits>
 
+#include "air/AccompFighter.h"
+#include "air/BomberAirfield.h"
+#include "air/DefendingAirfield.h"
+#include "air/DefendingFighter.h"
 #include "core/Angle.h"
+#include "core/Numerics.h"
 #include "core/Random.h"
 #include "core/Vector3D.h"
+#include "ground/Radar.h"
+#include "ground/ZRK.h"
+#include "support/TestSupport.h"
+
+using testing_support::DispatcherScope;
+using testing_support::MakeTTH;
 
 TEST(Random, FirstDrawsFromTheStartStateAndFullPeriod) {
     SetRandomState(kRandomStartState);
@@ -49,6 +62,32 @@ TEST(Random, ExponentialIsBoundedWhenTheDrawIsZero) {
         sum += e;
     }
     EXPECT_NEAR(sum / 65536, 0.5, 0.01);
+}
+
+// -ln(u) * (1 / rate) in single precision. The float quotient 1 / rate is
+// not the double 1.0 / rate, and at these draws the delays truncated from
+// the double reading come out a millisecond earlier.
+TEST(Random, ExponentialIsASinglePrecisionProduct) {
+    static_assert(std::is_same_v<decltype(Exponential(1.0f)), float>);
+    const struct {
+        const char* what;
+        int32_t state;
+        float rate;
+        double toMilliseconds;
+        int delay;
+    } cases[] = {
+        // 1 / 1e-5f is 100000.0025 in double, 100000 in float.
+        {"a SAM site's delivery, mean 100 s", 1089, 1.0f / 100000.0f, 1, 68011},  // double reading: 68010
+        {"a bomber launch, 0.3 per second", 20054, 0.3f, 1000, 6479},            // double reading: 6478
+    };
+    for (const auto& c : cases) {
+        SetRandomState(c.state);
+        const float u = static_cast<float>(Uniform());
+        SetRandomState(c.state);
+        const float draw = Exponential(c.rate);
+        EXPECT_EQ(draw, -Log(u) * (1.0f / c.rate)) << c.what;
+        EXPECT_EQ(static_cast<int>(draw * c.toMilliseconds), c.delay) << c.what;
+    }
 }
 
 TEST(Random, NormalHasItsMeanAndSpread) {
@@ -98,6 +137,13 @@ TEST(Vector3D, OperationsAndExtendedPrecisionSums) {
     EXPECT_EQ(v[2], 4.0f);
 }
 
+TEST(Vector3D, LengthIsTheDoubleRootRoundedToFloat) {
+    static_assert(std::is_same_v<decltype(Length(Vector3D())), float>);
+    // The root of 2 lies between two floats; the nearer one is returned.
+    EXPECT_EQ(Length(Vector3D(1, 1, 0)), 1.41421354f);
+    EXPECT_EQ(Length(Vector3D(-1, 0, 1)), static_cast<float>(std::sqrt(2.0)));
+}
+
 struct AngleCase {
     const char* name;
     float in;
@@ -137,4 +183,70 @@ TEST(Angle, SignAndSafeAcos) {
     EXPECT_EQ(SafeAcos(1.0000001f), 0.0f);
     EXPECT_EQ(SafeAcos(-2.0f), 3.1415927f);
     EXPECT_FLOAT_EQ(SafeAcos(0.5f), static_cast<float>(kPi / 3));
+}
+
+// 700 per second is 0.7 per millisecond: the double 0.001 rounded once
+// gives 0.699999988f, the float 0.001f would give 0.700000048f.
+TEST(PerMillisecond, UsesTheDoubleThousandthAndRoundsOnce) {
+    EXPECT_EQ(PerMillisecond(700), 0.699999988f);
+    EXPECT_NE(PerMillisecond(700), 700 * 0.001f);
+    EXPECT_EQ(PerMillisecond(1000), 1.0f);
+    EXPECT_EQ(PerMillisecond(-250), -0.25f);
+}
+
+// Every key the scenario gives per second, read as 700.
+TEST(PerMillisecond, EveryKeyGivenPerSecondIsConvertedSo) {
+    const auto escort = [](const char* key) {
+        auto* base = new TBomberAirfield({}, MakeTTH("base", "bomber airfield"), "", 0, "escort", 0);
+        return new TAccompFighter(base, MakeTTH("escort", "", {{key, 700}}));
+    };
+    const auto interceptor = [](const char* key) {
+        MakeTTH("interceptor", "", {{key, 700}});
+        return (new TDefendingAirfield({}, MakeTTH("field", "defending airfield"), "interceptor", 1))->fighters[0];
+    };
+    const auto radar = [](const char* key) { return new TRadar({}, MakeTTH("radar", "Radar", {{key, 700}})); };
+    const struct {
+        const char* what;
+        std::function<float()> read;
+    } cases[] = {
+        {"escort rocketV", [&] { return escort("rocketV")->rocketV; }},
+        {"escort speed_sigma", [&] { return escort("speed_sigma")->speedSigma.y; }},
+        {"interceptor rocketV", [&] { return interceptor("rocketV")->rocketV; }},
+        {"interceptor fighterV", [&] { return interceptor("fighterV")->fighterV; }},
+        {"SAM site rocketV", [] { return (new TZRK({}, MakeTTH("sam", "ZRK", {{"rocketV", 700}})))->rocketV; }},
+        {"radar sigma_v_x", [&] { return radar("sigma_v_x")->sigmaV.x; }},
+        {"radar sigma_v_y", [&] { return radar("sigma_v_y")->sigmaV.y; }},
+        {"radar sigma_v_z", [&] { return radar("sigma_v_z")->sigmaV.z; }},
+    };
+    for (const auto& c : cases) {
+        DispatcherScope scope;
+        EXPECT_EQ(c.read(), 0.699999988f) << c.what;
+    }
+}
+
+// At these arguments the float overloads of <cmath> miss the rounded double
+// result by one unit in the last place (the float value is in the comment).
+TEST(StandardFunctions, AreTheDoubleResultRoundedToFloat) {
+    const struct {
+        const char* what;
+        float (*function)(float);
+        float argument;
+        float expected;
+    } cases[] = {
+        {"Cos", Cos, -4.53325224f, -0.178180188f},            // cosf: -0.178180203
+        {"Sin", Sin, -3.64213133f, 0.479898214f},             // sinf: 0.479898185
+        {"Tan", Tan, -0.970220089f, -1.45989001f},            // tanf: -1.45989013
+        {"Acos", Acos, 0.756234884f, 0.713256896f},           // acosf: 0.713256955
+        {"SafeAcos", SafeAcos, 0.756234884f, 0.713256896f},   // the same
+        {"Atan", Atan, -2.02565527f, -1.11222756f},           // atanf: -1.11222768
+        {"Exp", Exp, -8.26714706f, 0.000256816915f},          // expf: 0.000256816944
+        {"Log", Log, 0.951242626f, -0.0499861203f},           // logf: -0.049986124
+    };
+    for (const auto& c : cases) {
+        // Through a volatile, so that the compiler cannot fold the call.
+        volatile float argument = c.argument;
+        EXPECT_EQ(c.function(argument), c.expected) << c.what;
+    }
+    volatile float y = 2.387393f, x = -3.17730021f;
+    EXPECT_EQ(Atan2(y, x), 2.49720216f);  // atan2f: 2.4972024
 }

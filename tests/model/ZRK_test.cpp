@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "air/Rocket.h"
 #include "core/Angle.h"
@@ -219,6 +220,22 @@ TEST_F(ZRKTest, DesignateLaunchesAtTheEarliestMeetingPoint) {
     EXPECT_EQ(CountRockets(), 1) << "fire transfer launches again";
     EXPECT_EQ(site->rocketsFired, 2);
     EXPECT_EQ(site->designationCount, 1);
+}
+
+// The meeting equation is solved in single precision. Here the float root
+// is 24759 ms, the double root 24758.998 ms: the burst comes a millisecond
+// later than the double reading would have it.
+TEST_F(ZRKTest, MeetingTimeIsTheFloatRootOfTheMeetingEquation) {
+    TZRK* site = MakeSite({{"rocketV", 718}});
+    TRadar* radar = MakeRadar();
+    const Vector3D at(6567, -14983, 2801), velocity(-0.136f, -0.092f, 0);
+    TestTarget* target = MakeTarget(at, velocity);
+    EventLog log;
+    scope->SetTracer(&log);
+    site->Designate(radar, target, at, velocity);
+    scope.RunUntil(30000);
+    scope->SetTracer(nullptr);
+    EXPECT_EQ(log.TimesOf("zrk_fire", site), std::vector<unsigned>{24759});
 }
 
 TEST_F(ZRKTest, EqualSpeedMeetingIsSolvedLinearly) {
