@@ -11,6 +11,8 @@
 #include "core/Vector3D.h"
 #include "core/WarObject.h"
 
+class TScenarioOverrides;
+
 // Wall-clock milliseconds that one model second lasts; 0 runs unpaced.
 // Written by the user interface, read by the worker before each event.
 extern std::atomic<int> TimeScale;
@@ -106,7 +108,9 @@ public:
 
     // Run control: worker thread.
     bool Step();
-    void LoadScenario(const std::string& path);
+    // Loads the scenario file with the overrides (not owned; may be null)
+    // written over it.
+    void LoadScenario(const std::string& path, const TScenarioOverrides* overrides = nullptr);
     void SetPacer(IPacer* pacer) { Pacer = pacer; }
     void SetTracer(IEventTracer* tracer) { Tracer = tracer; }
 

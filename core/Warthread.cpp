@@ -189,7 +189,7 @@ void TWarThread::Execute() {
         std::unique_ptr<TWarDispatcher> dispatcher(new TWarDispatcher);
         dispatcher->SetPacer(this);
         dispatcher->SetTracer(Tracer);
-        dispatcher->LoadScenario(ScenarioPath);
+        dispatcher->LoadScenario(ScenarioPath, Overrides.get());
         while (!Terminated() && dispatcher->Step()) WaitWhilePaused();
     } catch (const TException& failure) {
         Error = failure.GetMessage();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -69,6 +70,9 @@ public:
     bool FreeOnTerminate = false;
 
     void SetScenarioPath(const std::string& path) { ScenarioPath = path; }
+    // Values written over the scenario file's for this run; shared, never
+    // changed, so a series can hand the same list to every run.
+    void SetOverrides(std::shared_ptr<const TScenarioOverrides> overrides) { Overrides = std::move(overrides); }
     void SetTracer(IEventTracer* tracer) { Tracer = tracer; }
     // The message of the failure that ended the run; empty after a clean run.
     const std::string& GetError() const { return Error; }
@@ -94,6 +98,7 @@ private:
     std::atomic<bool> Ended{false};
     bool Started = false;
     std::string ScenarioPath = "war.ini";
+    std::shared_ptr<const TScenarioOverrides> Overrides;
     IEventTracer* Tracer = nullptr;
     std::string Error;
 };

@@ -9,6 +9,8 @@
 
 #include "core/Exceptions.h"
 
+class TScenarioOverrides;
+
 // The reader of the scenario dialect: [sections], key = number or "string",
 // one statement per line, '#' and ';' comments, {path} includes. Sections and
 // keys are kept in plain byte order, not in file order.
@@ -27,6 +29,11 @@ struct TIniValue {
 
 using TIniSection = std::map<std::string, TIniValue>;
 using TIniData = std::map<std::string, TIniSection>;
+
+// A number as the dialect writes it (optional '-', digits with at most one
+// '.', no exponent), converted as the reader converts the numbers of a file.
+// False for any other text.
+bool ParseNumber(const std::string& text, float& value);
 
 // A stack of open input files; the top one is being read.
 class TIniStream {
@@ -72,6 +79,10 @@ public:
     };
 
     TIniFile() = default;
+    // Values that Read writes over the file's, after the whole input with
+    // its includes: as if the file ended with them. Not owned; null (the
+    // default) reads the file as it is.
+    void SetOverrides(const TScenarioOverrides* overrides) { Overrides = overrides; }
     void Read(const std::string& path);
 
     TIniData& Data() { return IniData; }
@@ -90,6 +101,7 @@ private:
     bool PendingNewLine = false;
     TToken Token;
     TIniStream Stream;
+    const TScenarioOverrides* Overrides = nullptr;
 };
 
 }  // namespace Ini
