@@ -46,7 +46,7 @@ bool ParseOptions(int argc, const char* const* argv, TBatchOptions& options, std
             continue;
         }
         std::string* path = PathOption(name, options);
-        if (!path && name != "--runs" && name != "--seed") {
+        if (!path && name != "--runs" && name != "--seed" && name != "--set") {
             error = "unknown argument '" + argument + "'";
             return false;
         }
@@ -61,6 +61,8 @@ bool ParseOptions(int argc, const char* const* argv, TBatchOptions& options, std
                 return false;
             }
             *path = value;
+        } else if (name == "--set") {
+            options.Overrides.push_back(value);
         } else if (name == "--seed") {
             if (!ParseWholeNumber(value, 0, 65535, options.Seed)) {
                 error = "--seed takes a whole number from 0 to 65535";
@@ -76,7 +78,7 @@ bool ParseOptions(int argc, const char* const* argv, TBatchOptions& options, std
 
 const char* UsageLine() {
     return "usage: kelmora-batch [--runs N] [--seed S] [--dir DIR] [--log FILE] [--report FILE] [--csv FILE]\n"
-           "                     [--trace FILE]";
+           "                     [--trace FILE] [--set SECTION.KEY=VALUE]...";
 }
 
 const char* HelpText() {
@@ -100,6 +102,10 @@ const char* HelpText() {
            "  --trace FILE   write one line per executed event to FILE:\n"
            "                 <model time in ms> <event name> <class name>, and RUN k\n"
            "                 before the first event of run k\n"
+           "  --set SECTION.KEY=VALUE\n"
+           "                 run as if war.ini (or a file it includes) gave VALUE to KEY\n"
+           "                 in [SECTION]; repeatable. An unknown section or key, or a\n"
+           "                 value the key cannot take, ends the tool before any run\n"
            "  --help         show this text\n"
            "  --version      show the version\n"
            "\n"

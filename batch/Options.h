@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The command line of kelmora-batch.
 struct TBatchOptions {
@@ -13,6 +14,8 @@ struct TBatchOptions {
     // The generator's state at the start of the series; -1 keeps the state
     // the program starts with.
     int Seed = -1;
+    // "SECTION.KEY=VALUE" texts of --set, in the order given.
+    std::vector<std::string> Overrides;
     bool Help = false;
     bool Version = false;
 

@@ -15,6 +15,8 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/Warthread.h"
+#include "scenario/OverrideCheck.h"
+#include "scenario/Overrides.h"
 #include "stats/Report.h"
 #include "stats/SeriesReport.h"
 #include "stats/WarStatistics.h"
@@ -46,10 +48,12 @@ void ShowProgress(int run, int runs, bool enabled) {
 
 // One run on its own worker thread; the message of the failure that ended
 // it, or empty.
-std::string RunOnce(int run, TEventTrace* trace, TSeriesResults& series) {
+std::string RunOnce(int run, TEventTrace* trace, TSeriesResults& series,
+                    const std::shared_ptr<const TScenarioOverrides>& overrides) {
     if (trace) trace->BeginRun(run);
     TWarThread thread(true, nullptr, nullptr);
     thread.SetTracer(trace);
+    thread.SetOverrides(overrides);
     series.BeginRun(GetRandomState());
     thread.Resume();
     thread.WaitFor();
@@ -58,12 +62,13 @@ std::string RunOnce(int run, TEventTrace* trace, TSeriesResults& series) {
 }
 
 // Runs the series into the current record; returns how many runs failed.
-int RunSeries(int runs, TEventTrace* trace, TSeriesResults& series) {
+int RunSeries(int runs, TEventTrace* trace, TSeriesResults& series,
+              const std::shared_ptr<const TScenarioOverrides>& overrides) {
     const bool progress = runs > 1 && isatty(STDERR_FILENO);
     const int savedTimeScale = TimeScale.exchange(0);
     int failed = 0;
     for (int run = 1; run <= runs; ++run) {
-        const std::string error = RunOnce(run, trace, series);
+        const std::string error = RunOnce(run, trace, series, overrides);
         if (!error.empty()) {
             ++failed;
             // The carriage return overwrites a shorter progress line.
@@ -76,6 +81,27 @@ int RunSeries(int runs, TEventTrace* trace, TSeriesResults& series) {
     return failed;
 }
 
+// The --set texts as overrides, checked against war.ini in the working
+// directory; null with the messages printed when one is refused.
+std::shared_ptr<const TScenarioOverrides> ReadOverrides(const std::vector<std::string>& texts) {
+    auto overrides = std::make_shared<TScenarioOverrides>();
+    bool good = true;
+    for (const std::string& text : texts) {
+        TScenarioOverride item;
+        std::string error;
+        if (ParseOverride(text, item, error)) {
+            overrides->Add(std::move(item));
+        } else {
+            Fail("--set " + DisplayText(error));
+            good = false;
+        }
+    }
+    if (!good) return nullptr;
+    const std::vector<std::string> errors = CheckOverrides("war.ini", *overrides);
+    for (const std::string& error : errors) Fail("--set " + DisplayText(error));
+    return errors.empty() ? overrides : nullptr;
+}
+
 int Run(TBatchOptions options) {
     MakeAbsolute(options.LogFile);
     MakeAbsolute(options.ReportFile);
@@ -85,6 +111,12 @@ int Run(TBatchOptions options) {
         std::error_code error;
         fs::current_path(options.Dir, error);
         if (error) return Fail("cannot work in '" + options.Dir + "': " + error.message());
+    }
+    // Checked before the log is opened: the check loads the scenario once.
+    std::shared_ptr<const TScenarioOverrides> overrides;
+    if (!options.Overrides.empty()) {
+        overrides = ReadOverrides(options.Overrides);
+        if (!overrides) return kExitUsage;
     }
     std::unique_ptr<TEventTrace> trace;
     if (!options.TraceFile.empty()) {
@@ -98,9 +130,12 @@ int Run(TBatchOptions options) {
 
     if (options.Seed >= 0) SetRandomState(options.Seed);
     TWarStatistics statistics;
-    const int failed = RunSeries(options.Runs, trace.get(), statistics.Series());
+    const int failed = RunSeries(options.Runs, trace.get(), statistics.Series(), overrides);
     CloseLog();
     statistics.Finish(options.Runs);
+    if (overrides)
+        for (const TScenarioOverride& item : overrides->Items())
+            std::cout << "Override: " << DisplayText(item.Text()) << '\n';
     std::cout << FormatReportUtf8(statistics) << '\n'
               << FormatConfidenceSummary(statistics.Series()) << "Final generator state: " << GetRandomState()
               << " (continue the series with --seed " << GetRandomState() << ")\n"
