@@ -114,6 +114,12 @@ void Declare(CLI::App& app, TBatchOptions& options, TTypedValues& typed) {
                    "<model time in ms> <event name> <class name>, and RUN k\n"
                    "before the first event of run k")
         ->type_name("FILE");
+    app.add_option("--set", options.Overrides,
+                   "run as if war.ini (or a file it includes) gave VALUE to KEY\n"
+                   "in [SECTION]; repeatable. An unknown section or key, or a\n"
+                   "value the key cannot take, ends the tool before any run")
+        ->type_name("SECTION.KEY=VALUE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.set_help_flag("-h,--help", "show this text");
     app.add_flag("--version", options.Version, "show the version");
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Random.h"
 
@@ -22,6 +23,8 @@ struct TBatchOptions {
     // The number of the series' first run; above 1 with the counter-based
     // generator only.
     int FirstRun = 1;
+    // "SECTION.KEY=VALUE" texts of --set, in the order given.
+    std::vector<std::string> Overrides;
     bool Help = false;
     bool Version = false;
 

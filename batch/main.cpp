@@ -14,6 +14,8 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "series/SeriesRunner.h"
+#include "scenario/OverrideCheck.h"
+#include "scenario/Overrides.h"
 #include "stats/Report.h"
 #include "stats/SeriesReport.h"
 #include "stats/WarStatistics.h"
@@ -73,6 +75,27 @@ std::string ContinuationLine(const TBatchOptions& options) {
            std::to_string(last + 1) + ")";
 }
 
+// The --set texts as overrides, checked against war.ini in the working
+// directory; null with the messages printed when one is refused.
+std::shared_ptr<const TScenarioOverrides> ReadOverrides(const std::vector<std::string>& texts) {
+    auto overrides = std::make_shared<TScenarioOverrides>();
+    bool good = true;
+    for (const std::string& text : texts) {
+        TScenarioOverride item;
+        std::string error;
+        if (ParseOverride(text, item, error)) {
+            overrides->Add(std::move(item));
+        } else {
+            Fail("--set " + DisplayText(error));
+            good = false;
+        }
+    }
+    if (!good) return nullptr;
+    const std::vector<std::string> errors = CheckOverrides("war.ini", *overrides);
+    for (const std::string& error : errors) Fail("--set " + DisplayText(error));
+    return errors.empty() ? overrides : nullptr;
+}
+
 int Run(TBatchOptions options) {
     MakeAbsolute(options.LogFile);
     MakeAbsolute(options.ReportFile);
@@ -82,6 +105,12 @@ int Run(TBatchOptions options) {
         std::error_code error;
         fs::current_path(options.Dir, error);
         if (error) return Fail("cannot work in '" + options.Dir + "': " + error.message());
+    }
+    // Checked before the log is opened: the check loads the scenario once.
+    std::shared_ptr<const TScenarioOverrides> overrides;
+    if (!options.Overrides.empty()) {
+        overrides = ReadOverrides(options.Overrides);
+        if (!overrides) return kExitUsage;
     }
     std::unique_ptr<TEventTrace> trace;
     if (!options.TraceFile.empty()) {
@@ -97,6 +126,7 @@ int Run(TBatchOptions options) {
     settings.FirstRun = options.FirstRun;
     settings.RunCount = options.Runs;
     settings.Run.Tracer = trace.get();
+    settings.Run.Overrides = overrides.get();
     TSeriesRunner runner(settings, MakeGenerator(options));
     const bool progress = options.Runs > 1 && isatty(STDERR_FILENO);
     runner.OnRunStart = [&trace](int run) {
@@ -109,6 +139,9 @@ int Run(TBatchOptions options) {
     const std::unique_ptr<TWarStatistics> record = runner.TakeStatistics();
     const TWarStatistics& statistics = *record;
     const int failed = runner.FailedRuns();
+    if (overrides)
+        for (const TScenarioOverride& item : overrides->Items())
+            std::cout << "Override: " << DisplayText(item.Text()) << '\n';
     std::cout << FormatReportUtf8(statistics) << '\n'
               << FormatConfidenceSummary(statistics.Series()) << ContinuationLine(options) << '\n'
               << std::flush;

@@ -2,7 +2,9 @@
 
 #include "scenario/TTH.h"
 
-TPlaceableObject::TPlaceableObject(const Vector3D& position_, TTH* tth_) : position(position_), tth(tth_) {}
+TPlaceableObject::TPlaceableObject(const Vector3D& position_, TTH* tth_) : position(position_), tth(tth_) {
+    if (tth) tth->ReadsLater({"screenSize"});
+}
 
 std::unique_ptr<TInfoRows> TPlaceableObject::GetInfo() const {
     auto rows = TWarObject::GetInfo();

@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+
 namespace Ini {
 
 const std::string& TIniValue::AsString() const {
@@ -76,6 +77,23 @@ float ToSingle(const std::string& text) {
     return static_cast<float>(value);
 }
 }  // namespace
+
+bool ParseNumber(const std::string& text, float& value) {
+    std::size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+    bool point = false;
+    bool digit = false;
+    for (; at < text.size(); ++at) {
+        if (text[at] == '.' && !point)
+            point = true;
+        else if (IsDigit(text[at]))
+            digit = true;
+        else
+            return false;
+    }
+    if (!digit) return false;
+    value = ToSingle(text);
+    return true;
+}
 
 void TIniFile::SkipBlanksAndComments() {
     while (!Stream.AtEnd() && IsBlankOrComment(Stream.Current())) {

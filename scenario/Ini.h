@@ -9,6 +9,7 @@
 
 #include "core/Exceptions.h"
 
+
 // The reader of the scenario dialect: [sections], key = number or "string",
 // one statement per line, '#' and ';' comments, {path} includes. Sections and
 // keys are kept in plain byte order, not in file order.
@@ -27,6 +28,11 @@ struct TIniValue {
 
 using TIniSection = std::map<std::string, TIniValue>;
 using TIniData = std::map<std::string, TIniSection>;
+
+// A number as the dialect writes it (optional '-', digits with at most one
+// '.', no exponent), converted as the reader converts the numbers of a file.
+// False for any other text.
+bool ParseNumber(const std::string& text, float& value);
 
 // A stack of open input files; the top one is being read.
 class TIniStream {

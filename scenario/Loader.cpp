@@ -9,20 +9,46 @@
 #include "ground/GroundObject.h"
 #include "ground/Radar.h"
 #include "ground/ZRK.h"
+#include "scenario/KeyReads.h"
 #include "scenario/Overrides.h"
 #include "scenario/TTH.h"
 
 namespace {
+// A section as the loader reads it: every key it looks for is told to the
+// key-read recorder, when one is installed, under the section's name.
+class TSectionReader {
+public:
+    TSectionReader(Ini::TIniSection& section, const std::string& name) : Section(section), Name(name) {}
+
+    // The subscript: an absent key is inserted as vtNone.
+    Ini::TIniValue& operator[](const char* key) {
+        Note(key);
+        return Section[key];
+    }
+    bool Has(const char* key) {
+        Note(key);
+        return Section.find(key) != Section.end();
+    }
+    void Note(const char* key) {
+        if (IKeyReadRecorder* recorder = TKeyReadRecording::Current()) recorder->SectionKeyRead(Name, key);
+    }
+
+private:
+
+    Ini::TIniSection& Section;
+    const std::string& Name;
+};
+
 // A count of aircraft, truncated toward zero. A number no int can hold
 // would make the conversion undefined; it is refused instead.
-int ReadCount(Ini::TIniSection& section, const char* key, const std::string& objectName) {
+int ReadCount(TSectionReader& section, const char* key, const std::string& objectName) {
     const float value = section[key].AsFloat();
     if (!(std::fabs(value) < 2147483648.0f)) throw TBadValue(objectName, key, "not a count of aircraft");
     return static_cast<int>(value);
 }
 
 TWarObject* CreateBomberAirfield(const Vector3D& position, TTH* set, const std::string& name,
-                                 Ini::TIniSection& section) {
+                                 TSectionReader& section) {
     // Read in this order, so that the first missing key is the one reported.
     const int fighters = ReadCount(section, "fighters", name);
     const std::string fighterType = section["fighter_type"].AsString();
@@ -32,43 +58,14 @@ TWarObject* CreateBomberAirfield(const Vector3D& position, TTH* set, const std::
 }
 
 TWarObject* CreateDefendingAirfield(const Vector3D& position, TTH* set, const std::string& name,
-                                    Ini::TIniSection& section) {
+                                    TSectionReader& section) {
     const int aircrafts = ReadCount(section, "aircrafts", name);
     const std::string aircraftType = section["aircraft_type"].AsString();
     return new TDefendingAirfield(position, set, aircraftType, aircrafts);
 }
 
-// First pass: every "tth" section becomes a registered set; its name goes
-// to the run log.
-void BuildSets(Ini::TIniData& data) {
-    for (auto& [sectionName, section] : data) {
-        if (section["section_type"].AsString() != "tth") continue;
-        LogLine(section["name"].AsString().c_str());
-        new TTH(section);
-    }
-}
-
-void CreateScenarioObject(Ini::TIniSection& section) {
-    if (section.find("tth") == section.end()) throw TNoObjectTTH();
-    if (section.find("name") == section.end()) throw TNoObjectName();
-    const float z = section["Z"].AsFloat();
-    const float y = section["Y"].AsFloat();
-    const float x = section["X"].AsFloat();
-    const std::string name = section["name"].AsString();
-    const std::string setName = section["tth"].AsString();
-    CreateObject(setName, name, Vector3D(x, y, z), section);
-}
-
-// Second pass: every "object" section becomes an object, in section-name
-// order, after all sets exist.
-void CreateObjects(Ini::TIniData& data) {
-    for (auto& [sectionName, section] : data)
-        if (section["section_type"].AsString() == "object") CreateScenarioObject(section);
-}
-}  // namespace
-
-TWarObject* CreateObject(const std::string& setName, const std::string& name, const Vector3D& position,
-                         Ini::TIniSection& section) {
+TWarObject* CreateNamedObject(const std::string& setName, const std::string& name, const Vector3D& position,
+                              TSectionReader& section) {
     TTH* set = TTH::Find(setName);
     TWarObject* object = nullptr;
     switch (set->GetClassKind()) {
@@ -92,6 +89,47 @@ TWarObject* CreateObject(const std::string& setName, const std::string& name, co
     }
     object->SetName(name);
     return object;
+}
+
+// First pass: every "tth" section becomes a registered set; its name goes
+// to the run log.
+void BuildSets(Ini::TIniData& data) {
+    for (auto& [sectionName, rawSection] : data) {
+        TSectionReader section(rawSection, sectionName);
+        if (section["section_type"].AsString() != "tth") continue;
+        LogLine(section["name"].AsString().c_str());
+        // The set looks for its class id among all the section's keys.
+        section.Note("classid");
+        new TTH(rawSection);
+    }
+}
+
+void CreateScenarioObject(TSectionReader& section) {
+    if (!section.Has("tth")) throw TNoObjectTTH();
+    if (!section.Has("name")) throw TNoObjectName();
+    const float z = section["Z"].AsFloat();
+    const float y = section["Y"].AsFloat();
+    const float x = section["X"].AsFloat();
+    const std::string name = section["name"].AsString();
+    const std::string setName = section["tth"].AsString();
+    CreateNamedObject(setName, name, Vector3D(x, y, z), section);
+}
+
+// Second pass: every "object" section becomes an object, in section-name
+// order, after all sets exist.
+void CreateObjects(Ini::TIniData& data) {
+    for (auto& [sectionName, rawSection] : data) {
+        TSectionReader section(rawSection, sectionName);
+        if (section["section_type"].AsString() == "object") CreateScenarioObject(section);
+    }
+}
+}  // namespace
+
+TWarObject* CreateObject(const std::string& setName, const std::string& name, const Vector3D& position,
+                         Ini::TIniSection& section) {
+    static const std::string kUnnamed;
+    TSectionReader reader(section, kUnnamed);
+    return CreateNamedObject(setName, name, position, reader);
 }
 
 // Holds the lock for the whole load, so that a redraw never meets a

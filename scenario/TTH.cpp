@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/Exceptions.h"
+#include "scenario/KeyReads.h"
 
 std::map<std::string, TTH*> TTH::Registry;
 TTH* const TTH::Empty = TTH::MakeEmpty();
@@ -35,8 +36,14 @@ TTH::~TTH() {
 }
 
 float TTH::Get(const std::string& key, float def) const {
+    if (IKeyReadRecorder* recorder = TKeyReadRecording::Current()) recorder->SetKeyRead(Name, key);
     auto it = Values.find(key);
     return it == Values.end() ? def : it->second;
+}
+
+void TTH::ReadsLater(std::initializer_list<const char*> keys) const {
+    if (IKeyReadRecorder* recorder = TKeyReadRecording::Current())
+        for (const char* key : keys) recorder->SetKeyRead(Name, key);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -26,6 +27,10 @@ public:
     TTH& operator=(const TTH&) = delete;
 
     float Get(const std::string& key, float def) const;
+    // Keys that the set's user reads only later in the run (while bombing,
+    // while drawing): told to the key-read recorder as if they were read
+    // now, so that a trial load learns of them. Reads nothing.
+    void ReadsLater(std::initializer_list<const char*> keys) const;
     bool Has(const std::string& key) const { return Values.count(key) != 0; }
     TClassKind GetClassKind() const;
 

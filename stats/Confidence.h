@@ -8,11 +8,14 @@ struct TInterval {
     double High;
 };
 
+// The 97.5 % quantile of the standard normal distribution (1.95996...).
+double NormalQuantile975();
+
 // Wilson score interval of a proportion: successes out of runs (runs > 0).
 TInterval WilsonInterval(int successes, int runs);
 
-// The two-sided 97.5 % quantile of Student's t with the given degrees of
-// freedom (at least 1).
+// The 97.5 % quantile of Student's t with the given degrees of freedom
+// (fewer than 1 count as 1), exact to double precision.
 double StudentQuantile975(int degreesOfFreedom);
 
 struct TMeanEstimate {

@@ -27,6 +27,20 @@ TEST(Confidence, StudentQuantilesAcrossTheTableEdge) {
     EXPECT_NEAR(StudentQuantile975(100000), 1.95998, 1e-4);
 }
 
+// Closed forms: tan(pi (p - 1/2)) for 1 degree of freedom, (2p - 1) /
+// sqrt(2p(1 - p)) for 2, and 2 sqrt(q - 1) with q = cos(acos(sqrt(a)) / 3)
+// / sqrt(a), a = 4p(1 - p), for 4; then table values to six decimals far
+// beyond 30 degrees of freedom.
+TEST(Confidence, StudentQuantilesExactForAnyDegreesOfFreedom) {
+    EXPECT_NEAR(StudentQuantile975(1), 12.706204736174696, 1e-12);
+    EXPECT_NEAR(StudentQuantile975(2), 4.302652729749462, 1e-13);
+    EXPECT_NEAR(StudentQuantile975(4), 2.7764451051977934, 1e-13);
+    EXPECT_NEAR(StudentQuantile975(60), 2.000298, 1e-6);
+    EXPECT_NEAR(StudentQuantile975(120), 1.979930, 1e-6);
+    EXPECT_EQ(StudentQuantile975(0), StudentQuantile975(1));
+    EXPECT_NEAR(NormalQuantile975(), 1.959963984540054, 1e-15);
+}
+
 TEST(Confidence, MeanIntervalFromTheSpread) {
     const TMeanEstimate one = EstimateMean({3.0});
     EXPECT_FALSE(one.HasInterval);

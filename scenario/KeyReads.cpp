@@ -1,0 +1,7 @@
+#include "scenario/KeyReads.h"
+
+thread_local IKeyReadRecorder* TKeyReadRecording::Installed = nullptr;
+
+TKeyReadRecording::TKeyReadRecording(IKeyReadRecorder& recorder) : Previous(Installed) { Installed = &recorder; }
+
+TKeyReadRecording::~TKeyReadRecording() { Installed = Previous; }

@@ -1,0 +1,74 @@
+#include "scenario/Overrides.h"
+
+namespace {
+
+bool IsIdentifier(const std::string& text) {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || !letter(text[0])) return false;
+    for (char c : text)
+        if (!letter(c) && !digit(c)) return false;
+    return true;
+}
+
+bool IsQuoted(const std::string& text) { return text.size() >= 2 && text.front() == '"' && text.back() == '"'; }
+
+// A characteristic set keeps only numbers (and its name and class id):
+// a parameter added to it as a string would be dropped without a word.
+bool IsSetParameter(const Ini::TIniSection& section, const std::string& key) {
+    const auto type = section.find("section_type");
+    return type != section.end() && type->second.Type == Ini::vtString && type->second.Text == "tth" &&
+           key != "section_type" && key != "name" && key != "classid";
+}
+
+Ini::TIniValue ValueFor(const TScenarioOverride& item, const Ini::TIniSection& section) {
+    const auto existing = section.find(item.Key);
+    const bool present = existing != section.end() && existing->second.Type != Ini::vtNone;
+    Ini::TIniValue value;
+    float number = 0;
+    const bool isNumber = !IsQuoted(item.Value) && Ini::ParseNumber(item.Value, number);
+    const bool needsNumber =
+        present ? existing->second.Type == Ini::vtNumber : IsSetParameter(section, item.Key);
+    if (needsNumber && !isNumber)
+        throw TBadOverride(item, "takes a number (digits with at most one '.'), not '" + item.Value + "'");
+    if (isNumber && (needsNumber || !present)) {
+        value.Number = number;
+        value.Type = Ini::vtNumber;
+    } else {
+        value.Text = IsQuoted(item.Value) ? item.Value.substr(1, item.Value.size() - 2) : item.Value;
+        value.Type = Ini::vtString;
+    }
+    return value;
+}
+
+}  // namespace
+
+void TScenarioOverrides::ApplyTo(Ini::TIniData& data) const {
+    for (const TScenarioOverride& item : List) {
+        const auto section = data.find(item.Section);
+        if (section == data.end()) throw TBadOverride(item, "the scenario has no section [" + item.Section + "]");
+        section->second[item.Key] = ValueFor(item, section->second);
+    }
+}
+
+bool ParseOverride(const std::string& text, TScenarioOverride& item, std::string& error) {
+    const std::size_t equals = text.find('=');
+    const std::size_t dot = text.find('.');
+    if (equals == std::string::npos || dot == std::string::npos || dot > equals) {
+        error = "'" + text + "' is not an override: write SECTION.KEY=VALUE";
+        return false;
+    }
+    TScenarioOverride parsed{text.substr(0, dot), text.substr(dot + 1, equals - dot - 1), text.substr(equals + 1)};
+    if (!IsIdentifier(parsed.Section) || !IsIdentifier(parsed.Key)) {
+        error = "'" + text +
+                "' is not an override: SECTION and KEY are names of the scenario (a letter or '_', then letters, "
+                "digits and '_')";
+        return false;
+    }
+    if (parsed.Value.empty()) {
+        error = parsed.Section + "." + parsed.Key + ": empty value (an empty string is written \"\")";
+        return false;
+    }
+    item = std::move(parsed);
+    return true;
+}
