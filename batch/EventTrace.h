@@ -8,7 +8,7 @@
 // Writes one line per executed event, "<time ms> <event name> <class name>",
 // and "RUN k" before the events of run k. Written by the worker thread, one
 // run at a time; BeginRun comes from the starting thread before the run.
-class TEventTrace : public IEventTracer {
+class TEventTrace final : public IEventTracer {
 public:
     TEventTrace() = default;
     ~TEventTrace();

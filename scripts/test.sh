@@ -2,6 +2,7 @@
 # Builds Kelmora and runs every test: a normal build, a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the thread tests under
 # ThreadSanitizer, and a bounded fuzzing session of the scenario reader.
+# Every build treats compiler warnings as errors.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KELMORA_BUILD_DIR:-$root/build}"
@@ -22,7 +23,7 @@ configure_and_test() {
   while [ "$1" != "--" ]; do ctest_args+=("$1"); shift; done
   shift
   echo "=== $name build"
-  cmake -S "$root" -B "$build/$name" -G Ninja "$@" > "$build/$name.configure.log" 2>&1 \
+  cmake -S "$root" -B "$build/$name" -G Ninja -DKELMORA_WERROR=ON "$@" > "$build/$name.configure.log" 2>&1 \
     || { cat "$build/$name.configure.log"; exit 1; }
   cmake --build "$build/$name" -j "$jobs"
   echo "=== $name tests"
@@ -37,7 +38,8 @@ configure_and_test tsan -L thread -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMORA
 if ls "$root"/fuzz/*_fuzz.cpp > /dev/null 2>&1; then
   echo "=== fuzzing (${fuzz_seconds}s per target)"
   cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKELMORA_SANITIZE=address,undefined -DKELMORA_BUILD_FUZZ=ON -DKELMORA_BUILD_UI=OFF -DKELMORA_BUILD_BENCH=OFF \
+    -DKELMORA_WERROR=ON -DKELMORA_SANITIZE=address,undefined -DKELMORA_BUILD_FUZZ=ON -DKELMORA_BUILD_UI=OFF \
+    -DKELMORA_BUILD_BENCH=OFF \
     > "$build/fuzz.configure.log" 2>&1 || { cat "$build/fuzz.configure.log"; exit 1; }
   for source in "$root"/fuzz/*_fuzz.cpp; do
     target="$(basename "$source" .cpp)"

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,12 +55,6 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = 10s) {
         std::this_thread::sleep_for(1ms);
     }
     return true;
-}
-
-bool ScenarioSchedulesEvents() {
-    DispatcherScope dispatcher;
-    dispatcher->LoadScenario("war.ini");
-    return dispatcher->QueuedEvents() > 0;
 }
 
 struct EndCase {
@@ -180,68 +175,83 @@ TEST(WarThread, UninstallingTheHookRunsTheCallsStillQueued) {
     EXPECT_TRUE(thread.Finished());
 }
 
-// These need a scenario object that schedules events of its own (the
-// radar's looks); they are skipped while none does.
+// A radar scenario: its looks are the events of a run that never ends by
+// itself.
 class WarThreadEvents : public ::testing::Test {
 protected:
-    void SetUp() override {
-        WriteFile("war.ini", kRadarScenario);
-        if (!ScenarioSchedulesEvents()) GTEST_SKIP() << "no scenario object schedules events yet";
-    }
+    void SetUp() override { WriteFile("war.ini", kRadarScenario); }
     TempDir Dir;
+};
+
+// Acts on the worker from inside an event, where the worker is known to be:
+// the request takes effect before the next event.
+class ActingTracer : public CountingTracer {
+public:
+    void EventExecuted(unsigned time, const char* name, TWarObject* object) override {
+        CountingTracer::EventExecuted(time, name, object);
+        if (Count == ActAt && Action) Action();
+        if (Thread && Thread->IsPaused()) ++WhilePaused;
+    }
+    int ActAt = 1;
+    std::function<void()> Action;
+    TWarThread* Thread = nullptr;
+    std::atomic<int> WhilePaused{0};
 };
 
 TEST_F(WarThreadEvents, StopWhilePausedEndsAtOnceWithoutAnotherEvent) {
     TimeScaleScope unpaced(0);
-    CountingTracer tracer;
     int terminations = 0;
     TWarThread thread(true, nullptr, nullptr);
+    ActingTracer tracer;
+    tracer.ActAt = 5;
+    tracer.Action = [&thread] { thread.SetPaused(true); };
     thread.SetTracer(&tracer);
     thread.OnTerminate = [&terminations] { ++terminations; };
     thread.Resume();
     ASSERT_TRUE(WaitUntil([&tracer] { return tracer.Count >= 5; }));
-    thread.SetPaused(true);
-    std::this_thread::sleep_for(100ms);
-    const int atPause = tracer.Count;
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(tracer.Count, atPause);
 
     const auto stop = std::chrono::steady_clock::now();
     thread.SetPaused(false);
-    // A user interface may be held up between its two calls.
+    // A user interface may be held up between its two calls: a delay, not
+    // a wait for anything.
     std::this_thread::sleep_for(50ms);
     thread.Terminate();
     thread.WaitFor();
     EXPECT_LT(std::chrono::steady_clock::now() - stop, 1s);
-    EXPECT_EQ(tracer.Count, atPause);
+    EXPECT_EQ(tracer.Count, 5);
     EXPECT_EQ(terminations, 1);
     EXPECT_EQ(thread.GetError(), "");
 }
 
 TEST_F(WarThreadEvents, ClearingPauseResumesTheRun) {
     TimeScaleScope unpaced(0);
-    CountingTracer tracer;
     TWarThread thread(true, nullptr, nullptr);
+    ActingTracer tracer;
+    tracer.Thread = &thread;
     thread.SetTracer(&tracer);
     thread.SetPaused(true);
     thread.Resume();
     ASSERT_TRUE(WaitUntil([&tracer] { return tracer.Count >= 1; }));
-    std::this_thread::sleep_for(200ms);
-    const int atPause = tracer.Count;
-    EXPECT_EQ(atPause, 1);
+    // Paused from the start: the first event runs, then the worker holds.
     // The pause wait looks once a second; the margin is for loaded machines.
     thread.SetPaused(false);
-    EXPECT_TRUE(WaitUntil([&] { return tracer.Count > atPause; }, 3s));
+    EXPECT_TRUE(WaitUntil([&] { return tracer.Count > 1; }, 3s));
     thread.Terminate();
     thread.WaitFor();
+    EXPECT_EQ(tracer.WhilePaused, 1);
 }
 
 TEST_F(WarThreadEvents, StopCutsTheRealTimePauseShort) {
-    // One model second lasts a thousand seconds.
-    TimeScaleScope slow(1000000);
+    TimeScaleScope unpaced(0);
     TWarThread thread(true, nullptr, nullptr);
+    ActingTracer tracer;
+    // From the first event on, one model second lasts a thousand seconds:
+    // after the events due at the same time the worker waits a thousand
+    // seconds for the next one.
+    tracer.Action = [] { TimeScale = 1000000; };
+    thread.SetTracer(&tracer);
     thread.Resume();
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(WaitUntil([&tracer] { return tracer.Count >= 1; }));
     const auto stop = std::chrono::steady_clock::now();
     thread.Terminate();
     thread.WaitFor();

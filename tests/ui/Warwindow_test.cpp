@@ -9,14 +9,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "UiTestSupport.h"
 #include "core/Exceptions.h"
-#include "scenario/Ini.h"
 #include "support/TestSupport.h"
 #include "ui/Aboutwnd.h"
 #include "ui/PaintBox.h"
@@ -365,10 +363,11 @@ TEST_F(RunWindowTest, PauseHoldsTheRunAndStopEndsItWithoutUnpausing) {
     window.PauseButton->click();
     EXPECT_TRUE(window.PauseButton->isChecked());
     EXPECT_TRUE(Worker()->IsPaused());
-    QThread::msleep(50);
+    // The event in progress ends, then the worker holds.
+    const int atClick = Worker()->EventsRun();
+    ASSERT_TRUE(WaitUntil([&] { return Worker()->Held(); }));
     const int held = Worker()->EventsRun();
-    QThread::msleep(100);
-    EXPECT_LE(Worker()->EventsRun(), held + 1);
+    EXPECT_LE(held, atClick + 1);
 
     window.PauseButton->click();
     EXPECT_FALSE(window.PauseButton->isChecked());
@@ -385,7 +384,7 @@ TEST_F(RunWindowTest, StopAtTheSlowestSpeedDoesNotWaitForThePause) {
     scene.tickMs = 1000;
     window.TimeTrack->setValue(0);
     window.PlayButton->click();
-    QThread::msleep(200);
+    ASSERT_TRUE(WaitUntil([&] { return Worker() && Worker()->Pacing(); }));
     QElapsedTimer stopping;
     stopping.start();
     window.StopButton->click();
@@ -437,11 +436,12 @@ TEST_F(RunWindowTest, StopCutsShortTheWaitOfTheProgramsWorker) {
     window.MakeWorker = nullptr;
     window.TimeTrack->setValue(0);
     window.PlayButton->click();
+    // Once the objects are listed the worker has loaded them and goes
+    // straight on to wait for the first event.
     ASSERT_TRUE(WaitUntil([&] {
         window.UpdateButtonClick();
         return window.ObjectsList->count() == 2;
     }));
-    QThread::msleep(100);
     QElapsedTimer stopping;
     stopping.start();
     window.StopButton->click();
@@ -497,12 +497,6 @@ class FailedLoadTest : public RunWindowTest, public ::testing::WithParamInterfac
 TEST_P(FailedLoadTest, ShowsTheErrorAndNoStatistics) {
     testing_support::TempDir dir;
     if (GetParam().scenario) testing_support::WriteFile("war.ini", GetParam().scenario);
-    try {
-        Ini::TIniFile probe;
-        probe.Read("war.ini");
-        GTEST_SKIP() << "the scenario reader does not report this failure yet";
-    } catch (const TException&) {
-    }
     window.MakeWorker = nullptr;
     window.PlayButton->click();
     ASSERT_TRUE(WaitUntil([&] { return !window.IsRunning(); }));

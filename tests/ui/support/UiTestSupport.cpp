@@ -89,21 +89,21 @@ void BuildScene(const SceneOptions& options) {
     }
 }
 
-namespace {
 // The pause between events, in short slices so that a stop ends it.
 class PollingPacer : public IPacer {
 public:
-    explicit PollingPacer(const TWarThread& thread) : Thread(thread) {}
+    explicit PollingPacer(SceneThread& thread) : Thread(thread) {}
     void Pause(unsigned milliseconds) override {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        Thread.InPacing = true;
         while (!Thread.Terminated() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Thread.InPacing = false;
     }
 
 private:
-    const TWarThread& Thread;
+    SceneThread& Thread;
 };
-}  // namespace
 
 SceneThread::SceneThread(std::function<void()> build) : TWarThread(true, nullptr, nullptr), Build(std::move(build)) {}
 
@@ -118,7 +118,9 @@ void SceneThread::Execute() {
         }
         while (!Terminated() && dispatcher->Step()) {
             ++Events;
+            InHold = IsPaused();
             while (IsPaused() && !Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            InHold = false;
         }
     } catch (...) {
     }

@@ -72,13 +72,20 @@ class SceneThread : public TWarThread {
 public:
     explicit SceneThread(std::function<void()> build);
     int EventsRun() const { return Events.load(); }
+    // True while the worker waits between two events: the real-time pause
+    // of the speed setting, and the hold of a pause request.
+    bool Pacing() const { return InPacing.load(); }
+    bool Held() const { return InHold.load(); }
 
 protected:
     void Execute() override;
 
 private:
+    friend class PollingPacer;
     std::function<void()> Build;
     std::atomic<int> Events{0};
+    std::atomic<bool> InPacing{false};
+    std::atomic<bool> InHold{false};
 };
 
 // The main window with runs of scenes.
