@@ -20,6 +20,11 @@ struct TIniValue {
     std::string Text;
     float Number = 0.0f;
     TValueType Type = vtNone;
+    // Where a string was written, for messages: the file as its include
+    // directive spells it, and the line (from 1) of its opening quote.
+    // Numbers do not record it.
+    std::shared_ptr<const std::string> File;
+    int Line = 0;
 
     const std::string& AsString() const;
     float AsFloat() const;
@@ -31,11 +36,11 @@ using TIniData = std::map<std::string, TIniSection>;
 // A stack of open input files; the top one is being read.
 class TIniStream {
 public:
-    // Opens a file (relative to the working directory), reads its first
-    // character and pushes it. A file that cannot be opened fails with
-    // TFileNotFound; a push beyond kMaxDepth open files (the main file
-    // included) with TParseError, which ends includes that include
-    // themselves.
+    // Opens a file (relative to the working directory), skips a UTF-8
+    // byte-order mark, reads its first character and pushes it. A file that
+    // cannot be opened fails with TFileNotFound; a file that is already open
+    // (an include cycle), or a push beyond kMaxDepth open files (the main
+    // file included), with TParseError explaining the chain of includes.
     void Include(const std::string& path);
     bool AtEnd() const;
     char Current() const;
@@ -43,6 +48,9 @@ public:
     // Pops the top file; tells whether any file is left.
     bool Close();
     bool Empty() const { return Files.empty(); }
+    // The top file as spelled, and the line of its current character.
+    const std::shared_ptr<const std::string>& Path() const { return Files.back().Path; }
+    int Line() const { return Files.back().Line; }
 
     static constexpr std::size_t kMaxDepth = 32;
 
@@ -50,7 +58,14 @@ private:
     struct TEntry {
         std::unique_ptr<std::ifstream> File;
         int Current;
+        std::shared_ptr<const std::string> Path;
+        // The file's own identity, so that another spelling of an open file
+        // is still seen as a cycle.
+        std::string Identity;
+        int Line = 1;
     };
+    // "war.ini -> a.ini -> <path>".
+    std::string Chain(const std::string& path) const;
     std::vector<TEntry> Files;
 };
 
@@ -69,6 +84,8 @@ public:
         int Kind = tkNone;
         bool NewLine = false;
         std::string Text;
+        // Where the token starts.
+        int Line = 0;
     };
 
     TIniFile() = default;

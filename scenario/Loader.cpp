@@ -1,9 +1,8 @@
 #include "scenario/Loader.h"
 
-#include <cmath>
-
 #include "air/BomberAirfield.h"
 #include "air/DefendingAirfield.h"
+#include "core/CheckedInt.h"
 #include "core/Dispatcher.h"
 #include "core/Log.h"
 #include "ground/GroundObject.h"
@@ -12,12 +11,11 @@
 #include "scenario/TTH.h"
 
 namespace {
-// A count of aircraft, truncated toward zero. A number no int can hold
-// would make the conversion undefined; it is refused instead.
+// Far more aircraft than any airfield holds, far fewer than exhaust memory.
+constexpr TIntRange kAircraftCount{0, 10000, "not a count of aircraft", "0 to 10000"};
+
 int ReadCount(Ini::TIniSection& section, const char* key, const std::string& objectName) {
-    const float value = section[key].AsFloat();
-    if (!(std::fabs(value) < 2147483648.0f)) throw TBadValue(objectName, key, "not a count of aircraft");
-    return static_cast<int>(value);
+    return CheckedInt(section[key].AsFloat(), kAircraftCount, objectName, key);
 }
 
 TWarObject* CreateBomberAirfield(const Vector3D& position, TTH* set, const std::string& name,
@@ -37,23 +35,58 @@ TWarObject* CreateDefendingAirfield(const Vector3D& position, TTH* set, const st
     return new TDefendingAirfield(position, set, aircraftType, aircrafts);
 }
 
+// Settings of the run as a whole, from "run" sections: the limit of model
+// time (seconds in the file).
+void ApplyRunSettings(Ini::TIniData& data, TWarDispatcher& dispatcher) {
+    static constexpr TIntRange kMaxModelTime{1, static_cast<int>(TWarDispatcher::kMaxModelTimeLimit),
+                                             "must be a time of at least 0.001 s", "at most 1800000 s"};
+    for (auto& [sectionName, section] : data) {
+        if (section["section_type"].AsString() != "run") continue;
+        if (section.find("max_model_time") == section.end()) continue;
+        const double seconds = section["max_model_time"].AsFloat();
+        dispatcher.SetMaxModelTime(
+            static_cast<unsigned>(CheckedInt(seconds * 1000.0, kMaxModelTime, sectionName, "max_model_time")));
+    }
+}
+
+// Names go to the run log, the report and the windows as they are; a
+// control character (a NUL above all) would cut or garble them there.
+bool HasControlCharacter(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+// The section's "name", refused with its place when it holds a control
+// character. The file name is shown with such characters replaced too.
+const std::string& ReadName(Ini::TIniSection& section, const std::string& sectionName) {
+    const Ini::TIniValue& value = section["name"];
+    const std::string& name = value.AsString();
+    if (!HasControlCharacter(name)) return name;
+    std::string file = value.File ? *value.File : std::string("?");
+    for (char& c : file)
+        if (HasControlCharacter(std::string(1, c))) c = '?';
+    throw TException("Bad value of \"name\" in section \"" + sectionName + "\" (" + file + ", line " +
+                     std::to_string(value.Line) + "): a name may not hold control characters");
+}
+
 // First pass: every "tth" section becomes a registered set; its name goes
 // to the run log.
 void BuildSets(Ini::TIniData& data) {
     for (auto& [sectionName, section] : data) {
         if (section["section_type"].AsString() != "tth") continue;
-        LogLine(section["name"].AsString().c_str());
+        LogLine(ReadName(section, sectionName).c_str());
         new TTH(section);
     }
 }
 
-void CreateScenarioObject(Ini::TIniSection& section) {
+void CreateScenarioObject(Ini::TIniSection& section, const std::string& sectionName) {
     if (section.find("tth") == section.end()) throw TNoObjectTTH();
     if (section.find("name") == section.end()) throw TNoObjectName();
     const float z = section["Z"].AsFloat();
     const float y = section["Y"].AsFloat();
     const float x = section["X"].AsFloat();
-    const std::string name = section["name"].AsString();
+    const std::string name = ReadName(section, sectionName);
     const std::string setName = section["tth"].AsString();
     CreateObject(setName, name, Vector3D(x, y, z), section);
 }
@@ -62,7 +95,7 @@ void CreateScenarioObject(Ini::TIniSection& section) {
 // order, after all sets exist.
 void CreateObjects(Ini::TIniData& data) {
     for (auto& [sectionName, section] : data)
-        if (section["section_type"].AsString() == "object") CreateScenarioObject(section);
+        if (section["section_type"].AsString() == "object") CreateScenarioObject(section, sectionName);
 }
 }  // namespace
 
@@ -100,6 +133,7 @@ void TWarDispatcher::LoadScenario(const std::string& path) {
     std::lock_guard<std::recursive_mutex> guard(Mutex());
     Ini::TIniFile file;
     file.Read(path);
+    ApplyRunSettings(file.Data(), *this);
     BuildSets(file.Data());
     CreateObjects(file.Data());
 }
