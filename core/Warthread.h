@@ -48,6 +48,9 @@ public:
     // Asks the run to stop after the event in progress; cuts short the
     // real-time pause and the pause wait.
     void Terminate();
+    // Stops a run, paused or not, without letting another event run: clears
+    // the pause and asks for the stop in one step.
+    void Stop();
     bool Terminated() const { return TerminateRequested.load(); }
     // Blocks until the run has ended and its end notification has been
     // delivered. On the user-interface thread it keeps running the worker's
@@ -70,7 +73,11 @@ public:
 
     void SetScenarioPath(const std::string& path) { ScenarioPath = path; }
     void SetTracer(IEventTracer* tracer) { Tracer = tracer; }
-    // The message of the failure that ended the run; empty after a clean run.
+    // Overrides the scenario's limit of model time (milliseconds, as
+    // TWarDispatcher::SetMaxModelTime takes it); 0 keeps the scenario's.
+    void SetMaxModelTime(unsigned milliseconds) { MaxModelTime = milliseconds; }
+    // The message of the failure that ended the run, and on the next line
+    // its explanation if it has one; empty after a clean run.
     const std::string& GetError() const { return Error; }
 
     TFinishProc FinishProc;
@@ -95,5 +102,6 @@ private:
     bool Started = false;
     std::string ScenarioPath = "war.ini";
     IEventTracer* Tracer = nullptr;
+    unsigned MaxModelTime = 0;
     std::string Error;
 };

@@ -115,10 +115,7 @@ void TBatchModeling::FormClose() {
     if (cancelled) {
         TWarStatistics* record = statistics.get();
         WarStatistics.compare_exchange_strong(record, nullptr);
-        if (worker) {
-            worker->SetPaused(false);
-            worker->Terminate();
-        }
+        if (worker) worker->Stop();
     }
     WaitForWorkers();
     if (cancelled) statistics.reset();

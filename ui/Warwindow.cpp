@@ -270,8 +270,7 @@ void TMainWindow::StopRun() {
     std::unique_ptr<TWarStatistics> detached = std::move(statistics);
     WarStatistics.store(nullptr);
     if (worker) {
-        worker->SetPaused(false);
-        worker->Terminate();
+        worker->Stop();
         worker->WaitFor();
     }
     detached.reset();

@@ -27,6 +27,21 @@ public:
     std::atomic<int> Count{0};
 };
 
+// Pauses its thread from inside the run, at a known event: after that event
+// the worker is bound to wait, whatever the timing.
+class PausingTracer : public CountingTracer {
+public:
+    PausingTracer(TWarThread& thread, int pauseAt) : Thread(thread), PauseAt(pauseAt) {}
+    void EventExecuted(unsigned time, const char* name, TWarObject* object) override {
+        CountingTracer::EventExecuted(time, name, object);
+        if (Count == PauseAt) Thread.SetPaused(true);
+    }
+
+private:
+    TWarThread& Thread;
+    int PauseAt;
+};
+
 class TimeScaleScope {
 public:
     explicit TimeScaleScope(int value) : Saved(TimeScale.exchange(value)) {}
@@ -193,27 +208,22 @@ protected:
 
 TEST_F(WarThreadEvents, StopWhilePausedEndsAtOnceWithoutAnotherEvent) {
     TimeScaleScope unpaced(0);
-    CountingTracer tracer;
     int terminations = 0;
     TWarThread thread(true, nullptr, nullptr);
+    PausingTracer tracer(thread, 5);
     thread.SetTracer(&tracer);
     thread.OnTerminate = [&terminations] { ++terminations; };
     thread.Resume();
-    ASSERT_TRUE(WaitUntil([&tracer] { return tracer.Count >= 5; }));
-    thread.SetPaused(true);
-    std::this_thread::sleep_for(100ms);
-    const int atPause = tracer.Count;
+    ASSERT_TRUE(WaitUntil([&thread] { return thread.IsPaused(); }));
+    // Time for a wrongly woken worker to run on.
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(tracer.Count, atPause);
+    EXPECT_EQ(tracer.Count, 5);
 
     const auto stop = std::chrono::steady_clock::now();
-    thread.SetPaused(false);
-    // A user interface may be held up between its two calls.
-    std::this_thread::sleep_for(50ms);
-    thread.Terminate();
+    thread.Stop();
     thread.WaitFor();
     EXPECT_LT(std::chrono::steady_clock::now() - stop, 1s);
-    EXPECT_EQ(tracer.Count, atPause);
+    EXPECT_EQ(tracer.Count, 5);
     EXPECT_EQ(terminations, 1);
     EXPECT_EQ(thread.GetError(), "");
 }
@@ -229,7 +239,6 @@ TEST_F(WarThreadEvents, ClearingPauseResumesTheRun) {
     std::this_thread::sleep_for(200ms);
     const int atPause = tracer.Count;
     EXPECT_EQ(atPause, 1);
-    // The pause wait looks once a second; the margin is for loaded machines.
     thread.SetPaused(false);
     EXPECT_TRUE(WaitUntil([&] { return tracer.Count > atPause; }, 3s));
     thread.Terminate();
