@@ -46,10 +46,16 @@ void TIniStream::Include(const std::string& path) {
     Files.push_back(TEntry{std::move(file), first, std::make_shared<const std::string>(path), std::move(identity)});
 }
 
+std::string Printable(std::string text) {
+    for (char& c : text)
+        if (IsControl(c)) c = '?';
+    return text;
+}
+
 std::string TIniStream::Chain(const std::string& path) const {
     std::string chain;
     for (const TEntry& open : Files) chain += *open.Path + " -> ";
-    return chain + path;
+    return Printable(chain + path);
 }
 
 bool TIniStream::AtEnd() const { return Files.empty() || Files.back().Current == std::char_traits<char>::eof(); }

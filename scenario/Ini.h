@@ -31,6 +31,11 @@ struct TIniValue {
 };
 
 using TIniSection = std::map<std::string, TIniValue>;
+
+inline bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+// The text with control characters replaced by '?', for messages that name
+// what the file spells (paths of included files).
+std::string Printable(std::string text);
 using TIniData = std::map<std::string, TIniSection>;
 
 // A stack of open input files; the top one is being read.

@@ -1,5 +1,7 @@
 #include "scenario/Loader.h"
 
+#include <algorithm>
+
 #include "air/BomberAirfield.h"
 #include "air/DefendingAirfield.h"
 #include "core/CheckedInt.h"
@@ -36,12 +38,14 @@ TWarObject* CreateDefendingAirfield(const Vector3D& position, TTH* set, const st
 }
 
 // Settings of the run as a whole, from "run" sections: the limit of model
-// time (seconds in the file).
+// time (seconds in the file). A section without a proper type is left to
+// the passes below, which report it where they always did.
 void ApplyRunSettings(Ini::TIniData& data, TWarDispatcher& dispatcher) {
     static constexpr TIntRange kMaxModelTime{1, static_cast<int>(TWarDispatcher::kMaxModelTimeLimit),
                                              "must be a time of at least 0.001 s", "at most 1800000 s"};
     for (auto& [sectionName, section] : data) {
-        if (section["section_type"].AsString() != "run") continue;
+        const auto type = section.find("section_type");
+        if (type == section.end() || type->second.Type != Ini::vtString || type->second.Text != "run") continue;
         if (section.find("max_model_time") == section.end()) continue;
         const double seconds = section["max_model_time"].AsFloat();
         dispatcher.SetMaxModelTime(
@@ -52,20 +56,16 @@ void ApplyRunSettings(Ini::TIniData& data, TWarDispatcher& dispatcher) {
 // Names go to the run log, the report and the windows as they are; a
 // control character (a NUL above all) would cut or garble them there.
 bool HasControlCharacter(const std::string& text) {
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7F) return true;
-    return false;
+    return std::any_of(text.begin(), text.end(), [](char c) { return Ini::IsControl(c); });
 }
 
 // The section's "name", refused with its place when it holds a control
-// character. The file name is shown with such characters replaced too.
+// character.
 const std::string& ReadName(Ini::TIniSection& section, const std::string& sectionName) {
     const Ini::TIniValue& value = section["name"];
     const std::string& name = value.AsString();
     if (!HasControlCharacter(name)) return name;
-    std::string file = value.File ? *value.File : std::string("?");
-    for (char& c : file)
-        if (HasControlCharacter(std::string(1, c))) c = '?';
+    const std::string file = value.File ? Ini::Printable(*value.File) : std::string("?");
     throw TException("Bad value of \"name\" in section \"" + sectionName + "\" (" + file + ", line " +
                      std::to_string(value.Line) + "): a name may not hold control characters");
 }

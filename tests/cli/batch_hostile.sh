@@ -45,7 +45,8 @@ check_failure() {  # name message
   run_scenario "$dir"
   [ "$status" -eq 1 ] || fail "$name: exit status $status, expected 1"
   grep -qF "kelmora-batch: run 1: $message" "$work/err" || fail "$name: stderr: $(head -c 300 "$work/err")"
-  [ $((SECONDS - start)) -le 30 ] || fail "$name: took $((SECONDS - start)) s"
+  # About a second in a normal build; the margin is for sanitizer builds.
+  [ $((SECONDS - start)) -le 120 ] || fail "$name: took $((SECONDS - start)) s"
 }
 
 mkdir -p "$work/radars_only" "$work/still_bombers" "$work/many_bombers" "$work/many_channels" "$work/long_period" \

@@ -204,6 +204,20 @@ INSTANTIATE_TEST_SUITE_P(Runs, HostileScenarios, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // The front end's limit wins over the scenario's.
+// The run section is read before the sets, but a section without a type is
+// still reported after the names of the sets that sort before it.
+TEST(HostileScenarioLimit, RunSectionLeavesTheOrderOfOtherFailures) {
+    Unpaced unpaced;
+    TempDir dir;
+    WriteFile("war.ini", Set("a_set", "A", "Radar") + "[b]\nname = \"untyped\"\n" + RunLimit("10"));
+    OpenLog("run.log");
+    TWarThread thread(true, nullptr, nullptr);
+    thread.Resume();
+    thread.WaitFor();
+    CloseLog();
+    EXPECT_EQ(LogMessages("run.log"), (std::vector<std::string>{"A", "Wrong type"}));
+}
+
 TEST(HostileScenarioLimit, SetOnTheThreadOverridesTheScenario) {
     Unpaced unpaced;
     TempDir dir;
