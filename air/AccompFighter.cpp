@@ -23,7 +23,7 @@ const char* const kKeys[] = {"rocketV",    "rocketProb", "rocketR",   "rocketRma
 TTH* CheckedEscortSet(TTH* tth) {
     for (const char* key : kKeys)
         if (!std::isfinite(tth->Get(key, 0.0f))) throw TBadValue(tth->Name, key, "must be a finite number");
-    const bool armed = TruncateToInt(tth->Get("rocketsMax", 0.0f)) > 0;
+    const bool armed = CheckedInt(tth->Get("rocketsMax", 0.0f), kMissilesCarried, tth->Name, "rocketsMax") > 0;
     if (armed && TruncateToInt(tth->Get("ViewTime", 0.0f) * 1000.0f) < 1)
         throw TBadValue(tth->Name, "ViewTime", "must be at least 0.001 s for an escort with missiles");
     return tth;

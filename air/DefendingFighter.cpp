@@ -57,6 +57,7 @@ TInterceptSolution SolveIntercept(float l, float u, float k, float rV, float T, 
 void TDefendingFighter::CheckSet(const TTH* tth) {
     for (const char* key : kKeys)
         if (!std::isfinite(tth->Get(key, 0.0f))) throw TBadValue(tth->Name, key, "must be a finite number");
+    CheckedInt(tth->Get("rocketsMax", 0.0f), kMissilesCarried, tth->Name, "rocketsMax");
     // The aircraft refuses it too; checked here so that the airfield can
     // refuse the set before it builds anything.
     const float maxA = tth->Get("maxA", 2.0f);

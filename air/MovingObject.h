@@ -3,6 +3,7 @@
 #include <climits>
 #include <deque>
 
+#include "core/CheckedInt.h"
 #include "ground/PlaceableObject.h"
 
 class TRadar;
@@ -16,6 +17,10 @@ inline int TruncateToInt(double value) {
     if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
     return static_cast<int>(value);
 }
+
+// Missiles an aircraft carries: finite and far beyond any aircraft; 0 or
+// less means unarmed.
+constexpr TIntRange kMissilesCarried{-1000000, 1000000, "not a count of missiles", "-1000000 to 1000000"};
 
 // Turns a vector counterclockwise (seen from above) by phi radians; z is
 // kept.

@@ -1,27 +1,31 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "core/AtomicFile.h"
 #include "core/Dispatcher.h"
 
 // Writes one line per executed event, "<time ms> <event name> <class name>",
 // and "RUN k" before the events of run k. Written by the worker thread, one
 // run at a time; BeginRun comes from the starting thread before the run.
+// The file appears, complete, only when Close succeeds: a series that is
+// refused or given up leaves an existing file of that name as it was.
 class TEventTrace final : public IEventTracer {
 public:
     TEventTrace() = default;
-    ~TEventTrace();
     TEventTrace(const TEventTrace&) = delete;
     TEventTrace& operator=(const TEventTrace&) = delete;
 
-    // Creates or empties the file; false when it cannot be opened.
+    // Starts the file; false, with Error() saying why, when it cannot be
+    // created.
     bool Open(const std::string& path);
     void BeginRun(int run);
     void EventExecuted(unsigned time, const char* name, TWarObject* object) override;
-    // Closes the file; false when some write failed.
+    // Completes the file; false, with Error() saying why, when some write
+    // failed.
     bool Close();
+    const std::string& Error() const { return File.Error(); }
 
 private:
-    std::FILE* File = nullptr;
+    TAtomicFile File;
 };

@@ -115,7 +115,7 @@ int Run(TBatchOptions options) {
     std::unique_ptr<TEventTrace> trace;
     if (!options.TraceFile.empty()) {
         trace = std::make_unique<TEventTrace>();
-        if (!trace->Open(options.TraceFile)) return Fail("cannot write '" + options.TraceFile + "'");
+        if (!trace->Open(options.TraceFile)) return Fail(trace->Error());
     }
     if (!options.LogFile.empty()) {
         OpenLog(options.LogFile.c_str());
@@ -147,11 +147,11 @@ int Run(TBatchOptions options) {
               << std::flush;
 
     int status = failed > 0 ? kExitRunFailed : kExitClean;
-    if (trace && !trace->Close()) status = Fail("cannot write '" + options.TraceFile + "'");
-    if (!options.ReportFile.empty() && !WriteReport(options.ReportFile, statistics))
-        status = Fail("cannot write '" + options.ReportFile + "'");
-    if (!options.CsvFile.empty() && !WriteSeriesCsv(options.CsvFile, statistics.Series()))
-        status = Fail("cannot write '" + options.CsvFile + "'");
+    std::string error;
+    if (trace && !trace->Close()) status = Fail(trace->Error());
+    if (!options.ReportFile.empty() && !WriteReport(options.ReportFile, statistics, &error)) status = Fail(error);
+    if (!options.CsvFile.empty() && !WriteSeriesCsv(options.CsvFile, statistics.Series(), &error))
+        status = Fail(error);
     return status;
 }
 }  // namespace

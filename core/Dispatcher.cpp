@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <thread>
 
+#include "core/Exceptions.h"
 #include "core/Log.h"
 #include "ground/PlaceableObject.h"
 #include "scenario/TTH.h"
@@ -61,11 +63,20 @@ int TWarDispatcher::AddEvent(int delay, TEventCallback callback, TWarObject* obj
                              const char* name) {
     // A negative delay is clamped to 0: nothing is ever due before the clock.
     if (delay < 0) delay = 0;
-    if (!Stopped)
-        Events.push(TWarEvent{callback, object, Time + static_cast<unsigned>(delay), argument, NextEventId, name});
+    // The clock never passes the limit, which leaves room for any delay; the
+    // sum is still kept from wrapping, should the clock ever be set beyond.
+    const std::uint64_t due = std::uint64_t{Time} + static_cast<unsigned>(delay);
+    const unsigned time = due > UINT_MAX ? UINT_MAX : static_cast<unsigned>(due);
+    if (!Stopped) Events.push(TWarEvent{callback, object, time, argument, NextEventId, name});
     const int id = NextEventId;
     NextEventId = NextEventId == INT_MAX ? 1 : NextEventId + 1;
     return id;
+}
+
+void TWarDispatcher::SetMaxModelTime(unsigned milliseconds) {
+    if (milliseconds < 1 || milliseconds > kMaxModelTimeLimit)
+        throw TBadValue("run", "max_model_time", "must be from 0.001 to 1800000 s");
+    MaxModelTime = milliseconds;
 }
 
 void TWarDispatcher::RemoveEvent(int id) {
@@ -106,6 +117,7 @@ bool TWarDispatcher::Step() {
     // leaves intact.
     const TWarEvent event = std::move(const_cast<TWarEvent&>(Events.top()));
     Events.pop();
+    if (event.Time > MaxModelTime) throw TModelTimeLimit(MaxModelTime);
 
     // 32-bit product taken as unsigned, then scaled in extended precision.
     const std::uint32_t product = (event.Time - Time) * static_cast<std::uint32_t>(TimeScale.load());

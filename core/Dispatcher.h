@@ -107,11 +107,23 @@ public:
     void CheckEnd();
 
     // Run control: worker thread.
+    // Executes the earliest event. Fails with TModelTimeLimit, executing
+    // nothing, when that event is due after the limit of model time.
     bool Step();
     // Overrides, when given, change the file's data before it is used.
     void LoadScenario(const std::string& path, const IScenarioOverrides* overrides = nullptr);
     void SetPacer(IPacer* pacer) { Pacer = pacer; }
     void SetTracer(IEventTracer* tracer) { Tracer = tracer; }
+    // Every run is bounded in model time, so that a scenario that can never
+    // end (radars and no raid, bombers that never arrive) still ends, as a
+    // failure. Fails with TBadValue outside 1 ms to kMaxModelTimeLimit.
+    void SetMaxModelTime(unsigned milliseconds);
+    unsigned GetMaxModelTime() const { return MaxModelTime; }
+    // 48 hours: far beyond any raid, reached in seconds by a run that idles.
+    static constexpr unsigned kDefaultMaxModelTime = 48u * 3600 * 1000;
+    // 500 hours. Below 2^31 ms, so that route times (int) cannot overflow
+    // and the clock plus any delay (below 2^31 ms) stays below 2^32 ms.
+    static constexpr unsigned kMaxModelTimeLimit = 500u * 3600 * 1000;
 
     // User-interface side: each takes the lock.
     void DrawObjects(IDrawing* drawing);
@@ -144,6 +156,7 @@ private:
     int NextEventId = 1;
     TWarEvents Events;
     unsigned Time = 0;
+    unsigned MaxModelTime = kDefaultMaxModelTime;
     TPlaceableObject* Selected = nullptr;
     // The same object as a war object, for comparisons while it is destroyed.
     TWarObject* SelectedObject = nullptr;

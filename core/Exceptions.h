@@ -2,23 +2,29 @@
 
 #include <string>
 
-// The root of the system's own failures: a fixed message and nothing else.
+// The root of the system's own failures: a fixed message, and for some an
+// explanation (which files, which line) that goes on the line after it.
 // Thrown by value; only the worker thread catches them (as TException&).
 class TException {
 public:
     explicit TException(const char* message) : Message(message) {}
     explicit TException(std::string message) : Message(std::move(message)) {}
+    TException(std::string message, std::string detail) : Message(std::move(message)), Detail(std::move(detail)) {}
     virtual ~TException() = default;
     const std::string& GetMessage() const { return Message; }
+    // Empty when the message says it all.
+    const std::string& GetDetail() const { return Detail; }
 
 private:
     std::string Message;
+    std::string Detail;
 };
 
-#define KELMORA_FIXED_EXCEPTION(Name, Text) \
-    class Name : public TException {        \
-    public:                                 \
-        Name() : TException(Text) {}        \
+#define KELMORA_FIXED_EXCEPTION(Name, Text)                                      \
+    class Name : public TException {                                             \
+    public:                                                                      \
+        Name() : TException(Text) {}                                             \
+        explicit Name(std::string detail) : TException(Text, std::move(detail)) {} \
     }
 
 KELMORA_FIXED_EXCEPTION(TDispatcherExists, "Dispatcher instance already exists");
@@ -43,4 +49,25 @@ class TBadValue : public TException {
 public:
     TBadValue(const std::string& setName, const std::string& key, const std::string& why)
         : TException("Bad value of \"" + key + "\" in set \"" + setName + "\": " + why) {}
+};
+
+// A run that reached its limit of model time without ending by itself: it
+// ends as failed, never as a normal end.
+class TModelTimeLimit : public TException {
+public:
+    explicit TModelTimeLimit(unsigned limitMs)
+        : TException("Model time limit reached: the run did not end within max_model_time = " +
+                     FormatSeconds(limitMs) + " s") {}
+
+    // Milliseconds as seconds, without trailing zeros: 172800000 is
+    // "172800", 1500 is "1.5".
+    static std::string FormatSeconds(unsigned ms) {
+        std::string text = std::to_string(ms / 1000);
+        if (unsigned rest = ms % 1000) {
+            std::string fraction = std::to_string(1000 + rest).substr(1);
+            while (fraction.back() == '0') fraction.pop_back();
+            text += "." + fraction;
+        }
+        return text;
+    }
 };

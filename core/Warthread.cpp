@@ -123,8 +123,7 @@ TWarThread::~TWarThread() {
         if (Thread.get_id() == std::this_thread::get_id()) {
             Thread.detach();
         } else {
-            SetPaused(false);
-            Terminate();
+            Stop();
             WaitFor();
         }
     }
@@ -143,6 +142,15 @@ void TWarThread::Terminate() {
     {
         std::lock_guard<std::mutex> guard(StateMutex);
         TerminateRequested = true;
+    }
+    StateChanged.notify_all();
+}
+
+void TWarThread::Stop() {
+    {
+        std::lock_guard<std::mutex> guard(StateMutex);
+        TerminateRequested = true;
+        Paused = false;
     }
     StateChanged.notify_all();
 }
@@ -174,14 +182,12 @@ void TWarThread::Pause(unsigned milliseconds) {
     StateChanged.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return TerminateRequested.load(); });
 }
 
-// A stop ends the wait at once. Clearing Paused is noticed only at the next
-// one-second look: the creator stops a paused run by clearing Paused and
-// then terminating, and waking on the first of the two would let one more
-// event run.
+// Both a stop and the end of the pause end the wait at once. A creator that
+// stops a paused run calls Stop, which clears the pause and asks for the
+// stop together, so that no event runs in between.
 void TWarThread::WaitWhilePaused() {
     std::unique_lock<std::mutex> lock(StateMutex);
-    while (Paused && !TerminateRequested)
-        StateChanged.wait_for(lock, std::chrono::seconds(1), [this] { return TerminateRequested.load(); });
+    StateChanged.wait(lock, [this] { return !Paused || TerminateRequested; });
 }
 
 void TWarThread::Execute() {
@@ -190,10 +196,16 @@ void TWarThread::Execute() {
         dispatcher->SetPacer(this);
         dispatcher->SetTracer(Tracer);
         dispatcher->LoadScenario(ScenarioPath, Overrides);
+        if (MaxModelTime != 0) dispatcher->SetMaxModelTime(MaxModelTime);
         while (!Terminated() && dispatcher->Step()) WaitWhilePaused();
     } catch (const TException& failure) {
+        // The message stays one line of its own; an explanation follows it.
         Error = failure.GetMessage();
         LogLine(Error.c_str());
+        if (!failure.GetDetail().empty()) {
+            LogLine(failure.GetDetail().c_str());
+            Error += "\n" + failure.GetDetail();
+        }
     } catch (...) {
         Error = "Shit happens";
         LogLine(Error.c_str());

@@ -49,6 +49,9 @@ public:
     // Asks the run to stop after the event in progress; cuts short the
     // real-time pause and the pause wait.
     void Terminate();
+    // Stops a run, paused or not, without letting another event run: clears
+    // the pause and asks for the stop in one step.
+    void Stop();
     bool Terminated() const { return TerminateRequested.load(); }
     // Blocks until the run has ended and its end notification has been
     // delivered. On the user-interface thread it keeps running the worker's
@@ -73,7 +76,11 @@ public:
     void SetTracer(IEventTracer* tracer) { Tracer = tracer; }
     // Changes applied to the scenario as it is read; null: the file as it is.
     void SetOverrides(const IScenarioOverrides* overrides) { Overrides = overrides; }
-    // The message of the failure that ended the run; empty after a clean run.
+    // Overrides the scenario's limit of model time (milliseconds, as
+    // TWarDispatcher::SetMaxModelTime takes it); 0 keeps the scenario's.
+    void SetMaxModelTime(unsigned milliseconds) { MaxModelTime = milliseconds; }
+    // The message of the failure that ended the run, and on the next line
+    // its explanation if it has one; empty after a clean run.
     const std::string& GetError() const { return Error; }
 
     TFinishProc FinishProc;
@@ -99,5 +106,6 @@ private:
     std::string ScenarioPath = "war.ini";
     IEventTracer* Tracer = nullptr;
     const IScenarioOverrides* Overrides = nullptr;
+    unsigned MaxModelTime = 0;
     std::string Error;
 };

@@ -5,6 +5,7 @@
 
 #include "air/MovingObject.h"
 #include "core/Angle.h"
+#include "core/CheckedInt.h"
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
 #include "core/Log.h"
@@ -22,14 +23,31 @@ int IsHostile(const TMovingObject& target) {
     return std::strcmp(name, "TDefendingFighter") != 0 && std::strcmp(name, "TRocket") != 0;
 }
 
-// The zone divides by tan(beta), and a period of 0 would repeat the look at
-// the same model time for ever.
+// A period of 0 would repeat the look at the same model time for ever; the
+// longest is beyond any run, a radar that never looks again. Counts are
+// limited far beyond any radar.
+constexpr TIntRange kViewPeriod{1, 2000000000, "must be a period between looks", "0.001 to 2000000 s"};
+constexpr TIntRange kTrackChannels{-1000000, 1000000, "not a count of tracks", "-1000000 to 1000000"};
+constexpr TIntRange kLooks{-1000000, 1000000, "not a count of looks", "-1000000 to 1000000"};
+
+// Milliseconds, converted in single precision as the period always was.
+int ViewPeriod(const TTH* tth) {
+    return CheckedInt(tth->Get("view_period", 2.0f) * 1000, kViewPeriod, tth->Name, "view_period");
+}
+int TrackChannels(const TTH* tth) {
+    return CheckedInt(tth->Get("channel_count", 100.0f), kTrackChannels, tth->Name, "channel_count");
+}
+int LooksBeforeUse(const TTH* tth) { return CheckedInt(tth->Get("view_min", 10.0f), kLooks, tth->Name, "view_min"); }
+
+// The zone divides by tan(beta). Everything is checked before the radar
+// exists, so that a refused radar leaves nothing behind.
 TTH* CheckedRadarSet(TTH* tth) {
     const float beta = tth->Get("beta", 80.0f);
     if (!(beta > 0.0f && beta < 90.0f))
         throw TBadValue(tth->Name, "beta", "must lie strictly between 0 and 90 degrees");
-    if (!(tth->Get("view_period", 2.0f) * 1000 >= 1.0f))
-        throw TBadValue(tth->Name, "view_period", "must be at least 0.001 s");
+    ViewPeriod(tth);
+    TrackChannels(tth);
+    LooksBeforeUse(tth);
     return tth;
 }
 
@@ -39,8 +57,8 @@ float Degrees(float degrees) { return static_cast<float>(degrees * (1.0 / 180) *
 
 TRadar::TRadar(const Vector3D& position_, TTH* tth_)
     : TGroundObject(position_, CheckedRadarSet(tth_)),
-      view_period(static_cast<int>(tth_->Get("view_period", 2.0f) * 1000)),
-      channel_count(static_cast<int>(tth_->Get("channel_count", 100.0f))),
+      view_period(ViewPeriod(tth_)),
+      channel_count(TrackChannels(tth_)),
       maxR(tth_->Get("maxR", 100.0f)),
       minR(tth_->Get("minR", 1.0f)),
       maxH(tth_->Get("maxH", 100.0f)),
@@ -48,7 +66,7 @@ TRadar::TRadar(const Vector3D& position_, TTH* tth_)
       beta(Degrees(tth_->Get("beta", 80.0f))),
       krivR(tth_->Get("krivR", 5.0f)),
       inter_par(tth_->Get("inter_par", 2.0f)),
-      view_min(static_cast<int>(tth_->Get("view_min", 10.0f))) {
+      view_min(LooksBeforeUse(tth_)) {
     sigmaI.z = tth_->Get("sigma_i_z", 0.1f);
     sigmaI.y = tth_->Get("sigma_i_y", 0.1f);
     sigmaI.x = tth_->Get("sigma_i_x", 0.1f);

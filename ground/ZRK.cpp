@@ -6,6 +6,7 @@
 
 #include "air/Rocket.h"
 #include "core/Angle.h"
+#include "core/CheckedInt.h"
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
 #include "core/Numerics.h"
@@ -16,11 +17,31 @@
 
 namespace {
 
+// Channels are allocated at once, and the stock is counted in int: limits
+// far beyond any site keep both sane. Zero or less means none.
+constexpr TIntRange kFireChannels{-1000, 1000, "not a count of fire channels", "-1000 to 1000"};
+constexpr TIntRange kMissileStock{-1000000, 1000000, "not a count of missiles", "-1000000 to 1000000"};
+constexpr TIntRange kFireTransfer{-1000000, 1000000, "not a whole number", "0 or 1, at most 1000000 acts as 1"};
+
+int FireChannels(const TTH* tth) {
+    return CheckedInt(tth->Get("num_channels", 10.0f), kFireChannels, tth->Name, "num_channels");
+}
+int FireTransfer(const TTH* tth) {
+    return CheckedInt(tth->Get("perenos_ognya", 1.0f), kFireTransfer, tth->Name, "perenos_ognya");
+}
+int MissileStock(const TTH* tth) {
+    return CheckedInt(tth->Get("max_rockets", 60.0f), kMissileStock, tth->Name, "max_rockets");
+}
+
 // Every flight time divides by the missile speed, and a site without range
-// has nowhere to fire.
+// has nowhere to fire. Everything is checked before the site exists, so
+// that a refused site leaves nothing behind.
 TTH* CheckedZRKSet(TTH* tth) {
     if (!(tth->Get("maxR", 60.0f) > 0.0f)) throw TBadValue(tth->Name, "maxR", "must be positive");
     if (!(PerMillisecond(tth->Get("rocketV", 30.0f)) > 0.0f)) throw TBadValue(tth->Name, "rocketV", "must be positive");
+    FireChannels(tth);
+    FireTransfer(tth);
+    MissileStock(tth);
     return tth;
 }
 
@@ -38,18 +59,18 @@ bool InSector(float from, float angle, float to) {
 
 TZRK::TZRK(const Vector3D& position_, TTH* tth_)
     : TActiveDefend(position_, CheckedZRKSet(tth_)),
-      num_channels(static_cast<int>(tth_->Get("num_channels", 10.0f))),
+      num_channels(FireChannels(tth_)),
       maxR(tth_->Get("maxR", 60.0f)),
       minR(tth_->Get("minR", 1.0f)),
       gamma(Degrees(tth_->Get("gamma", 120.0f))),
-      perenos_ognya(static_cast<int>(tth_->Get("perenos_ognya", 1.0f))),
+      perenos_ognya(FireTransfer(tth_)),
       rocketV(PerMillisecond(tth_->Get("rocketV", 30.0f))),
       destroyP(tth_->Get("destroyP", 0.75f)),
       rocketR(tth_->Get("rocketR", 0.9f)),
       rocketRmax(tth_->Get("rocketRmax", 2.7f)),
       rocketRalpha(tth_->Get("rocketRalpha", 1.0f)),
       ammo_time(tth_->Get("ammo_time", 100.0f) * 1000),
-      max_rockets(static_cast<int>(tth_->Get("max_rockets", 60.0f))),
+      max_rockets(MissileStock(tth_)),
       freeChannelCount(num_channels),
       rocketsLeft(max_rockets),
       // A negative channel count gives no channel (and no free one).
@@ -148,7 +169,7 @@ bool TZRK::Launch(TRadar* radar, TMovingObject* target, const Vector3D& targetPo
     auto* rocket = new TRocket(aimPoint, position, rocketV, 2 * T, TTH::Empty);
     *channel = TChannel{1, aimPoint, target, radar, rocket};
     const int index = static_cast<int>(channel - channels.begin());
-    TWarDispatcher::Instance->AddEvent(static_cast<int>(T), OnMissileArrival, this, index, "zrk_fire");
+    TWarDispatcher::Instance->AddEvent(TruncateToInt(T), OnMissileArrival, this, index, "zrk_fire");
 
     freeChannelCount -= 1;
     rocketsLeft -= 1;
@@ -159,7 +180,7 @@ bool TZRK::Launch(TRadar* radar, TMovingObject* target, const Vector3D& targetPo
 
 void TZRK::OrderAmmoIfLow() {
     if (rocketsLeft > 0.25 * max_rockets || reloadPending) return;
-    const int delay = static_cast<int>(Exponential(1.0f / ammo_time));
+    const int delay = TruncateToInt(Exponential(1.0f / ammo_time));
     TWarDispatcher::Instance->AddEvent(delay, OnAmmoArrival, this, 0, "zrk_ammo");
     reloadPending = 1;
 }

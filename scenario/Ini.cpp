@@ -22,13 +22,41 @@ float TIniValue::AsFloat() const {
 // Files are read in binary mode so that the bytes of names reach the model
 // unchanged; carriage returns are blanks to the grammar.
 void TIniStream::Include(const std::string& path) {
-    if (Files.size() >= kMaxDepth) throw TParseError();
+    if (Files.size() >= kMaxDepth)
+        throw TParseError("includes nested deeper than " + std::to_string(kMaxDepth) + " files: " + Chain(path));
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) throw TFileNotFound(path);
     auto file = std::make_unique<std::ifstream>(path, std::ios::in | std::ios::binary);
     if (!file->is_open()) throw TFileNotFound(path);
-    const int first = file->rdbuf()->sbumpc();
-    Files.push_back(TEntry{std::move(file), first});
+    std::error_code unresolved;
+    std::string identity = std::filesystem::weakly_canonical(path, unresolved).string();
+    if (unresolved) identity = path;
+    for (const TEntry& open : Files)
+        if (open.Identity == identity) throw TParseError("include cycle: " + Chain(path));
+    // A byte-order mark is not text. Its first byte alone starts no token,
+    // so a file that begins with only part of one still fails as before.
+    std::streambuf* buffer = file->rdbuf();
+    int first = buffer->sbumpc();
+    if (first == 0xEF && buffer->sgetc() == 0xBB) {
+        buffer->sbumpc();
+        if (buffer->sgetc() == 0xBF) {
+            buffer->sbumpc();
+            first = buffer->sbumpc();
+        }
+    }
+    Files.push_back(TEntry{std::move(file), first, std::make_shared<const std::string>(path), std::move(identity)});
+}
+
+std::string Printable(std::string text) {
+    for (char& c : text)
+        if (IsControl(c)) c = '?';
+    return text;
+}
+
+std::string TIniStream::Chain(const std::string& path) const {
+    std::string chain;
+    for (const TEntry& open : Files) chain += *open.Path + " -> ";
+    return Printable(chain + path);
 }
 
 bool TIniStream::AtEnd() const { return Files.empty() || Files.back().Current == std::char_traits<char>::eof(); }
@@ -41,6 +69,7 @@ char TIniStream::Current() const {
 void TIniStream::Advance() {
     if (AtEnd()) return;
     TEntry& top = Files.back();
+    if (top.Current == '\n') ++top.Line;
     top.Current = top.File->rdbuf()->sbumpc();
 }
 
@@ -167,6 +196,7 @@ bool TIniFile::NextToken() {
             if (Stream.Close()) continue;
             return false;
         }
+        Token.Line = Stream.Line();
         const char c = Stream.Current();
         if (c == '{') {
             const std::string path = ReadDelimited('}');
@@ -210,6 +240,8 @@ void TIniFile::ReadAssignment(const std::string& section) {
     } else if (Token.Kind == tkString) {
         value.Text = std::move(Token.Text);
         value.Type = vtString;
+        value.File = Stream.Path();
+        value.Line = Token.Line;
     } else {
         throw TSyntaxError();
     }

@@ -21,12 +21,22 @@ struct TIniValue {
     std::string Text;
     float Number = 0.0f;
     TValueType Type = vtNone;
+    // Where a string was written, for messages: the file as its include
+    // directive spells it, and the line (from 1) of its opening quote.
+    // Numbers do not record it.
+    std::shared_ptr<const std::string> File;
+    int Line = 0;
 
     const std::string& AsString() const;
     float AsFloat() const;
 };
 
 using TIniSection = std::map<std::string, TIniValue>;
+
+inline bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+// The text with control characters replaced by '?', for messages that name
+// what the file spells (paths of included files).
+std::string Printable(std::string text);
 using TIniData = std::map<std::string, TIniSection>;
 
 // A number as the dialect writes it (optional '-', digits with at most one
@@ -37,11 +47,11 @@ bool ParseNumber(const std::string& text, float& value);
 // A stack of open input files; the top one is being read.
 class TIniStream {
 public:
-    // Opens a file (relative to the working directory), reads its first
-    // character and pushes it. A file that cannot be opened fails with
-    // TFileNotFound; a push beyond kMaxDepth open files (the main file
-    // included) with TParseError, which ends includes that include
-    // themselves.
+    // Opens a file (relative to the working directory), skips a UTF-8
+    // byte-order mark, reads its first character and pushes it. A file that
+    // cannot be opened fails with TFileNotFound; a file that is already open
+    // (an include cycle), or a push beyond kMaxDepth open files (the main
+    // file included), with TParseError explaining the chain of includes.
     void Include(const std::string& path);
     bool AtEnd() const;
     char Current() const;
@@ -49,6 +59,9 @@ public:
     // Pops the top file; tells whether any file is left.
     bool Close();
     bool Empty() const { return Files.empty(); }
+    // The top file as spelled, and the line of its current character.
+    const std::shared_ptr<const std::string>& Path() const { return Files.back().Path; }
+    int Line() const { return Files.back().Line; }
 
     static constexpr std::size_t kMaxDepth = 32;
 
@@ -56,7 +69,14 @@ private:
     struct TEntry {
         std::unique_ptr<std::ifstream> File;
         int Current;
+        std::shared_ptr<const std::string> Path;
+        // The file's own identity, so that another spelling of an open file
+        // is still seen as a cycle.
+        std::string Identity;
+        int Line = 1;
     };
+    // "war.ini -> a.ini -> <path>".
+    std::string Chain(const std::string& path) const;
     std::vector<TEntry> Files;
 };
 
@@ -75,6 +95,8 @@ public:
         int Kind = tkNone;
         bool NewLine = false;
         std::string Text;
+        // Where the token starts.
+        int Line = 0;
     };
 
     TIniFile() = default;

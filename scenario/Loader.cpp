@@ -1,9 +1,10 @@
 #include "scenario/Loader.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "air/BomberAirfield.h"
 #include "air/DefendingAirfield.h"
+#include "core/CheckedInt.h"
 #include "core/Dispatcher.h"
 #include "core/Log.h"
 #include "ground/GroundObject.h"
@@ -39,12 +40,11 @@ private:
     const std::string& Name;
 };
 
-// A count of aircraft, truncated toward zero. A number no int can hold
-// would make the conversion undefined; it is refused instead.
+// Far more aircraft than any airfield holds, far fewer than exhaust memory.
+constexpr TIntRange kAircraftCount{0, 10000, "not a count of aircraft", "0 to 10000"};
+
 int ReadCount(TSectionReader& section, const char* key, const std::string& objectName) {
-    const float value = section[key].AsFloat();
-    if (!(std::fabs(value) < 2147483648.0f)) throw TBadValue(objectName, key, "not a count of aircraft");
-    return static_cast<int>(value);
+    return CheckedInt(section[key].AsFloat(), kAircraftCount, objectName, key);
 }
 
 TWarObject* CreateBomberAirfield(const Vector3D& position, TTH* set, const std::string& name,
@@ -62,6 +62,39 @@ TWarObject* CreateDefendingAirfield(const Vector3D& position, TTH* set, const st
     const int aircrafts = ReadCount(section, "aircrafts", name);
     const std::string aircraftType = section["aircraft_type"].AsString();
     return new TDefendingAirfield(position, set, aircraftType, aircrafts);
+}
+
+// Settings of the run as a whole, from "run" sections: the limit of model
+// time (seconds in the file). A section without a proper type is left to
+// the passes below, which report it where they always did.
+void ApplyRunSettings(Ini::TIniData& data, TWarDispatcher& dispatcher) {
+    static constexpr TIntRange kMaxModelTime{1, static_cast<int>(TWarDispatcher::kMaxModelTimeLimit),
+                                             "must be a time of at least 0.001 s", "at most 1800000 s"};
+    for (auto& [sectionName, section] : data) {
+        const auto type = section.find("section_type");
+        if (type == section.end() || type->second.Type != Ini::vtString || type->second.Text != "run") continue;
+        if (section.find("max_model_time") == section.end()) continue;
+        const double seconds = section["max_model_time"].AsFloat();
+        dispatcher.SetMaxModelTime(
+            static_cast<unsigned>(CheckedInt(seconds * 1000.0, kMaxModelTime, sectionName, "max_model_time")));
+    }
+}
+
+// Names go to the run log, the report and the windows as they are; a
+// control character (a NUL above all) would cut or garble them there.
+bool HasControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return Ini::IsControl(c); });
+}
+
+// The section's "name", refused with its place when it holds a control
+// character.
+const std::string& ReadName(Ini::TIniSection& section, const std::string& sectionName) {
+    const Ini::TIniValue& value = section["name"];
+    const std::string& name = value.AsString();
+    if (!HasControlCharacter(name)) return name;
+    const std::string file = value.File ? Ini::Printable(*value.File) : std::string("?");
+    throw TException("Bad value of \"name\" in section \"" + sectionName + "\" (" + file + ", line " +
+                     std::to_string(value.Line) + "): a name may not hold control characters");
 }
 
 TWarObject* CreateNamedObject(const std::string& setName, const std::string& name, const Vector3D& position,
@@ -97,20 +130,22 @@ void BuildSets(Ini::TIniData& data) {
     for (auto& [sectionName, rawSection] : data) {
         TSectionReader section(rawSection, sectionName);
         if (section["section_type"].AsString() != "tth") continue;
-        LogLine(section["name"].AsString().c_str());
+        section.Note("name");
+        LogLine(ReadName(rawSection, sectionName).c_str());
         // The set looks for its class id among all the section's keys.
         section.Note("classid");
         new TTH(rawSection);
     }
 }
 
-void CreateScenarioObject(TSectionReader& section) {
+void CreateScenarioObject(TSectionReader& section, Ini::TIniSection& rawSection, const std::string& sectionName) {
     if (!section.Has("tth")) throw TNoObjectTTH();
     if (!section.Has("name")) throw TNoObjectName();
     const float z = section["Z"].AsFloat();
     const float y = section["Y"].AsFloat();
     const float x = section["X"].AsFloat();
-    const std::string name = section["name"].AsString();
+    section.Note("name");
+    const std::string name = ReadName(rawSection, sectionName);
     const std::string setName = section["tth"].AsString();
     CreateNamedObject(setName, name, Vector3D(x, y, z), section);
 }
@@ -120,7 +155,7 @@ void CreateScenarioObject(TSectionReader& section) {
 void CreateObjects(Ini::TIniData& data) {
     for (auto& [sectionName, rawSection] : data) {
         TSectionReader section(rawSection, sectionName);
-        if (section["section_type"].AsString() == "object") CreateScenarioObject(section);
+        if (section["section_type"].AsString() == "object") CreateScenarioObject(section, rawSection, sectionName);
     }
 }
 }  // namespace
@@ -140,6 +175,7 @@ void TWarDispatcher::LoadScenario(const std::string& path, const IScenarioOverri
     Ini::TIniFile file;
     file.Read(path);
     if (overrides) overrides->Apply(file.Data());
+    ApplyRunSettings(file.Data(), *this);
     BuildSets(file.Data());
     CreateObjects(file.Data());
 }

@@ -64,8 +64,7 @@ void TSeriesRunner::RequestCancel() {
     // nothing to any record.
     WarStatistics.store(nullptr);
     if (worker) {
-        worker->SetPaused(false);
-        worker->Terminate();
+        worker->Stop();
     }
 }
 

@@ -1,8 +1,8 @@
 #include "stats/Report.h"
 
 #include <charconv>
-#include <fstream>
 
+#include "core/AtomicFile.h"
 #include "core/Encoding.h"
 
 namespace {
@@ -58,10 +58,6 @@ std::string FormatReportUtf8(const TWarStatistics& statistics) {
     return Format(statistics, TReportStyle{"\n", Unchanged, DisplayText});
 }
 
-bool WriteReport(const std::string& path, const TWarStatistics& statistics) {
-    const std::string text = FormatReport(statistics);
-    std::ofstream file(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!file.is_open()) return false;
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return true;
+bool WriteReport(const std::string& path, const TWarStatistics& statistics, std::string* error) {
+    return WriteFileAtomically(path, FormatReport(statistics), error);
 }

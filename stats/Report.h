@@ -12,9 +12,10 @@
 // Labels are converted; object names are copied as war.ini spells them.
 std::string FormatReport(const TWarStatistics& statistics);
 
-// Creates or empties the file and writes the report. False, with nothing
-// written, when the file cannot be opened; write errors are not reported.
-bool WriteReport(const std::string& path, const TWarStatistics& statistics);
+// Writes the report as the whole file, which is replaced only once the report
+// is complete. False, with an existing file left as it was and the reason in
+// *error when given, when it cannot be written.
+bool WriteReport(const std::string& path, const TWarStatistics& statistics, std::string* error = nullptr);
 
 // The same lines for a terminal: UTF-8, LF line ends, object names made
 // readable whatever their encoding.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 
+#include "core/AtomicFile.h"
 #include "core/Encoding.h"
 #include "stats/Confidence.h"
 
@@ -60,11 +60,8 @@ std::string FormatSeriesCsv(const TSeriesResults& series) {
     return csv;
 }
 
-bool WriteSeriesCsv(const std::string& path, const TSeriesResults& series) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << FormatSeriesCsv(series);
-    return static_cast<bool>(out);
+bool WriteSeriesCsv(const std::string& path, const TSeriesResults& series, std::string* error) {
+    return WriteFileAtomically(path, FormatSeriesCsv(series), error);
 }
 
 std::string FormatConfidenceSummary(const TSeriesResults& series) {

@@ -11,8 +11,9 @@
 // generator's state, or "seed:run" for the counter-based one.
 std::string FormatSeriesCsv(const TSeriesResults& series);
 
-// Writes FormatSeriesCsv to a file; false when it cannot be opened.
-bool WriteSeriesCsv(const std::string& path, const TSeriesResults& series);
+// Writes FormatSeriesCsv as the whole file, replaced only once complete;
+// false, with the reason in *error when given, when it cannot be written.
+bool WriteSeriesCsv(const std::string& path, const TSeriesResults& series, std::string* error = nullptr);
 
 // The 95 % intervals of the series in plain UTF-8 lines, for a terminal.
 // It is deliberately not in the statistics report's format.

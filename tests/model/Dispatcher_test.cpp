@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "core/Dispatcher.h"
+#include "core/Exceptions.h"
 #include "core/Log.h"
 #include "ground/PlaceableObject.h"
 #include "scenario/TTH.h"
@@ -119,6 +121,53 @@ TEST_F(DispatcherTest, NegativeDelayIsClampedToNow) {
     scope->AddEvent(-50, Actor::Record, &a, 2, "e");
     RunAll(*scope);
     EXPECT_EQ(Actor::Trace.back(), (Actor::Entry{100, 2}));
+}
+
+TEST_F(DispatcherTest, EventDueAfterTheLimitFailsTheRunWithoutRunningIt) {
+    Actor a(kAllRoles);
+    EXPECT_EQ(scope->GetMaxModelTime(), 48u * 3600 * 1000);
+    scope->SetMaxModelTime(5000);
+    scope->AddEvent(5000, Actor::Record, &a, 1, "e");
+    scope->AddEvent(5001, Actor::Record, &a, 2, "e");
+    ASSERT_TRUE(scope->Step());
+    try {
+        scope->Step();
+        FAIL() << "ran past the limit";
+    } catch (const TModelTimeLimit& e) {
+        EXPECT_EQ(e.GetMessage(), "Model time limit reached: the run did not end within max_model_time = 5 s");
+    }
+    EXPECT_EQ(Actor::Trace, (std::vector<Actor::Entry>{{5000, 1}}));
+    EXPECT_EQ(scope->GetTime(), 5000u);
+}
+
+// At the highest limit the clock plus the longest delay still fits in 32
+// bits: the event lands beyond the limit instead of wrapping to an early time.
+TEST_F(DispatcherTest, LongestDelayFromTheHighestLimitDoesNotWrap) {
+    Actor a(kAllRoles);
+    const unsigned limit = TWarDispatcher::kMaxModelTimeLimit;
+    scope->SetMaxModelTime(limit);
+    a.Then = [this, &a](int argument) {
+        if (argument == 1) scope->AddEvent(INT_MAX, Actor::Record, &a, 2, "late");
+    };
+    scope->AddEvent(static_cast<int>(limit), Actor::Record, &a, 1, "e");
+    ASSERT_TRUE(scope->Step());
+    EXPECT_EQ(scope->GetTime(), limit);
+    EXPECT_EQ(scope->NextEventTime(), static_cast<unsigned long long>(limit) + INT_MAX);
+    EXPECT_THROW(scope->Step(), TModelTimeLimit);
+    EXPECT_EQ(Actor::Trace.size(), 1u);
+}
+
+TEST_F(DispatcherTest, LimitsBeyondTheClockOrOfNothingAreRefused) {
+    for (unsigned limit : {0u, TWarDispatcher::kMaxModelTimeLimit + 1, 4294967295u}) {
+        SCOPED_TRACE(limit);
+        EXPECT_THROW(scope->SetMaxModelTime(limit), TBadValue);
+        EXPECT_EQ(scope->GetMaxModelTime(), TWarDispatcher::kDefaultMaxModelTime);
+    }
+    scope->SetMaxModelTime(1);
+    EXPECT_EQ(scope->GetMaxModelTime(), 1u);
+    EXPECT_EQ(TModelTimeLimit::FormatSeconds(1), "0.001");
+    EXPECT_EQ(TModelTimeLimit::FormatSeconds(90500), "90.5");
+    EXPECT_EQ(TModelTimeLimit::FormatSeconds(172800000), "172800");
 }
 
 TEST_F(DispatcherTest, AddEventAfterTheStopStoresNothingButReturnsAFreshId) {

@@ -28,6 +28,21 @@ public:
     std::atomic<int> Count{0};
 };
 
+// Pauses its thread from inside the run, at a known event: after that event
+// the worker is bound to wait, whatever the timing.
+class PausingTracer : public CountingTracer {
+public:
+    PausingTracer(TWarThread& thread, int pauseAt) : Thread(thread), PauseAt(pauseAt) {}
+    void EventExecuted(unsigned time, const char* name, TWarObject* object) override {
+        CountingTracer::EventExecuted(time, name, object);
+        if (Count == PauseAt) Thread.SetPaused(true);
+    }
+
+private:
+    TWarThread& Thread;
+    int PauseAt;
+};
+
 class TimeScaleScope {
 public:
     explicit TimeScaleScope(int value) : Saved(TimeScale.exchange(value)) {}
@@ -202,20 +217,17 @@ TEST_F(WarThreadEvents, StopWhilePausedEndsAtOnceWithoutAnotherEvent) {
     TimeScaleScope unpaced(0);
     int terminations = 0;
     TWarThread thread(true, nullptr, nullptr);
-    ActingTracer tracer;
-    tracer.ActAt = 5;
-    tracer.Action = [&thread] { thread.SetPaused(true); };
+    PausingTracer tracer(thread, 5);
     thread.SetTracer(&tracer);
     thread.OnTerminate = [&terminations] { ++terminations; };
     thread.Resume();
-    ASSERT_TRUE(WaitUntil([&tracer] { return tracer.Count >= 5; }));
+    ASSERT_TRUE(WaitUntil([&thread] { return thread.IsPaused(); }));
+    // Time for a wrongly woken worker to run on.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(tracer.Count, 5);
 
     const auto stop = std::chrono::steady_clock::now();
-    thread.SetPaused(false);
-    // A user interface may be held up between its two calls: a delay, not
-    // a wait for anything.
-    std::this_thread::sleep_for(50ms);
-    thread.Terminate();
+    thread.Stop();
     thread.WaitFor();
     EXPECT_LT(std::chrono::steady_clock::now() - stop, 1s);
     EXPECT_EQ(tracer.Count, 5);
