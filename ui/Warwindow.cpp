@@ -22,6 +22,7 @@
 #include "core/Encoding.h"
 #include "ui/Aboutwnd.h"
 #include "ui/CanvasRecorder.h"
+#include "ui/Comparewnd.h"
 #include "ui/PaintBox.h"
 #include "ui/QImageCanvas.h"
 #include "ui/RowsView.h"
@@ -127,6 +128,7 @@ void TMainWindow::CreateToolBar() {
     StopButton = MakeToolButton(ToolBar1, ToolIcon("media-playback-stop", "stop.svg"), "Останов");
     ToolBar1->addSeparator();
     StatButton = MakeToolButton(ToolBar1, ToolIcon("x-office-spreadsheet", "statistics.svg"), "Статистика");
+    CompareAction = ToolBar1->addAction(QIcon(":/icons/compare.svg"), "Сравнение вариантов...");
     ToolBar1->addSeparator();
     ZoomInButton = MakeToolButton(ToolBar1, ToolIcon("zoom-in", "zoom-in.svg"), "Увеличение масштаба");
     ZoomOutButton = MakeToolButton(ToolBar1, ToolIcon("zoom-out", "zoom-out.svg"), "Уменьшение масштаба");
@@ -196,6 +198,7 @@ void TMainWindow::ConnectHandlers() {
     connect(PauseButton, &QToolButton::clicked, this, &TMainWindow::PauseButtonClick);
     connect(StopButton, &QToolButton::clicked, this, &TMainWindow::StopButtonClick);
     connect(StatButton, &QToolButton::clicked, this, &TMainWindow::StatButtonClick);
+    connect(CompareAction, &QAction::triggered, this, [this] { OpenComparisonWindow(this); });
     connect(ZoomInButton, &QToolButton::clicked, this, &TMainWindow::ZoomInButtonClick);
     connect(ZoomOutButton, &QToolButton::clicked, this, &TMainWindow::ZoomOutButtonClick);
     connect(ToolButton5, &QToolButton::clicked, this, &TMainWindow::N9Click);

@@ -10,6 +10,7 @@
 #include "stats/WarStatistics.h"
 #include "ui/ObjectRef.h"
 
+class QAction;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -74,6 +75,7 @@ public:
     QToolButton* PauseButton;
     QToolButton* StopButton;
     QToolButton* StatButton;
+    QAction* CompareAction;  // opens a sweep's comparison table
     QToolButton* ZoomInButton;
     QToolButton* ZoomOutButton;
     QToolButton* ToolButton5;

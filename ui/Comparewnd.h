@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+#include "stats/SweepTable.h"
+
+class QChartView;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+// The comparison of the variants of a sweep, read from the table kelmora-batch
+// writes with --sweep-csv. One page per quantity (aircraft destroyed,
+// breakthrough probability, duration): a chart of each variant's estimate
+// with its 95 % interval, a chart of each variant's paired difference from
+// variant 1 with its interval, and a table saying whether each difference
+// excludes zero. The two charts of a page export together to PNG or SVG.
+class TCompareWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kQuantities = 3;
+
+    explicit TCompareWindow(QWidget* parent = nullptr);
+    // Opens the table at once; a table that cannot be read leaves the window
+    // empty with the reason shown in it (no message box).
+    explicit TCompareWindow(const QString& path, QWidget* parent = nullptr);
+
+    // Reads the table and shows it. False, with ErrorText() set and the view
+    // as it was, when the file cannot be read or is not such a table.
+    bool Open(const QString& path);
+    // Open, telling the user in a message box when it fails.
+    bool OpenAndReport(const QString& path);
+    // Asks for a file, then OpenAndReport.
+    void OpenClick();
+
+    // Writes the charts of the page of that quantity (0 to 2) as a picture.
+    // The file is written under a temporary name and renamed when complete;
+    // false, with ErrorText() set, when it could not be written.
+    bool ExportPng(int quantity, const QString& path);
+    bool ExportSvg(int quantity, const QString& path);
+    // Asks for a file name, exports and tells how it went.
+    void SavePngClick(int quantity);
+    void SaveSvgClick(int quantity);
+
+    const std::vector<TSweepRow>& Rows() const { return rows; }
+    const QString& ErrorText() const { return errorText; }
+
+    // The parts of a quantity's page.
+    struct TPage {
+        QWidget* Charts = nullptr;  // both charts, as exported
+        QChartView* MeanChart = nullptr;
+        QChartView* DifferenceChart = nullptr;
+        QLabel* Note = nullptr;
+        QTableWidget* Table = nullptr;
+        QPushButton* SavePng = nullptr;
+        QPushButton* SaveSvg = nullptr;
+    };
+
+    QPushButton* OpenButton;
+    QLabel* FileLabel;
+    QTabWidget* Pages;
+    std::array<TPage, kQuantities> QuantityPages;
+
+private:
+    void CreateControls();
+    QWidget* CreatePage(int quantity);
+    void ShowRows();
+    void FillPage(int quantity);
+    bool CanExport(int quantity);
+    QString AskSaveName(int quantity, const QString& filter, const QString& suffix);
+
+    std::vector<TSweepRow> rows;
+    QString errorText;
+};
+
+// Asks for a comparison table and shows it in a window of its own; a table
+// that cannot be read is reported in a message box and no window stays.
+void OpenComparisonWindow(QWidget* parent);
