@@ -193,6 +193,7 @@ void TWarThread::Execute() {
         while (!Terminated() && dispatcher->Step()) WaitWhilePaused();
     } catch (const TException& failure) {
         Error = failure.GetMessage();
+        ErrorPlace = failure.GetPlace();
         LogLine(Error.c_str());
     } catch (...) {
         Error = "Shit happens";

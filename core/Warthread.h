@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/Dispatcher.h"
+#include "core/Exceptions.h"
 
 // Calls from the worker into the user-interface thread. The program installs
 // a wake-up hook that makes its event loop call DrainPending soon; without a
@@ -72,6 +73,8 @@ public:
     void SetTracer(IEventTracer* tracer) { Tracer = tracer; }
     // The message of the failure that ended the run; empty after a clean run.
     const std::string& GetError() const { return Error; }
+    // Where in the scenario that failure was met, as far as it is known.
+    const TErrorPlace& GetErrorPlace() const { return ErrorPlace; }
 
     TFinishProc FinishProc;
     void* FinishData;
@@ -96,4 +99,5 @@ private:
     std::string ScenarioPath = "war.ini";
     IEventTracer* Tracer = nullptr;
     std::string Error;
+    TErrorPlace ErrorPlace;
 };

@@ -27,7 +27,7 @@ void TIniStream::Include(const std::string& path) {
     auto file = std::make_unique<std::ifstream>(path, std::ios::in | std::ios::binary);
     if (!file->is_open()) throw TFileNotFound(path);
     const int first = file->rdbuf()->sbumpc();
-    Files.push_back(TEntry{std::move(file), first});
+    Files.push_back(TEntry{std::move(file), first, path});
 }
 
 bool TIniStream::AtEnd() const { return Files.empty() || Files.back().Current == std::char_traits<char>::eof(); }
@@ -40,6 +40,7 @@ char TIniStream::Current() const {
 void TIniStream::Advance() {
     if (AtEnd()) return;
     TEntry& top = Files.back();
+    if (top.Current == '\n') ++top.Line;
     top.Current = top.File->rdbuf()->sbumpc();
 }
 
@@ -199,20 +200,30 @@ void TIniFile::ReadAssignment(const std::string& section) {
 }
 
 void TIniFile::Read(const std::string& path) {
+    try {
+        ReadStatements(path);
+    } catch (TException& failure) {
+        if (!Stream.Empty()) failure.NoteFile(Stream.Path(), Stream.Line());
+        failure.NoteSection(Section);
+        throw;
+    }
+}
+
+void TIniFile::ReadStatements(const std::string& path) {
     Stream.Include(path);
     PendingNewLine = true;
-    std::string section;
+    Section.clear();
     bool sectionOpened = false;
     while (NextToken()) {
         if (!Token.NewLine) throw TSyntaxError();
         if (Token.Kind == tkOpen) {
             Expect(tkIdentifier);
-            section = Token.Text;
+            Section = Token.Text;
             sectionOpened = true;
             Expect(tkClose);
         } else if (Token.Kind == tkIdentifier) {
             if (!sectionOpened) throw TSyntaxError();
-            ReadAssignment(section);
+            ReadAssignment(Section);
         }
         // Any other token at the start of a statement is skipped.
     }

@@ -43,6 +43,9 @@ public:
     // Pops the top file; tells whether any file is left.
     bool Close();
     bool Empty() const { return Files.empty(); }
+    // The path and the line (from 1) of the position in the top file.
+    const std::string& Path() const { return Files.back().Path; }
+    int Line() const { return Files.back().Line; }
 
     static constexpr std::size_t kMaxDepth = 32;
 
@@ -50,6 +53,8 @@ private:
     struct TEntry {
         std::unique_ptr<std::ifstream> File;
         int Current;
+        std::string Path;
+        int Line = 1;
     };
     std::vector<TEntry> Files;
 };
@@ -72,6 +77,8 @@ public:
     };
 
     TIniFile() = default;
+    // A failure notes the file and line it was met at, and the section
+    // being read.
     void Read(const std::string& path);
 
     TIniData& Data() { return IniData; }
@@ -85,8 +92,10 @@ private:
     void ReadIdentifier();
     void Expect(int kind);
     void ReadAssignment(const std::string& section);
+    void ReadStatements(const std::string& path);
 
     TIniData IniData;
+    std::string Section;
     bool PendingNewLine = false;
     TToken Token;
     TIniStream Stream;

@@ -12,10 +12,29 @@
 #include "scenario/TTH.h"
 
 namespace {
+// A key the loader cannot do without; a failure names it.
+float RequiredNumber(Ini::TIniSection& section, const char* key) {
+    try {
+        return section[key].AsFloat();
+    } catch (TException& failure) {
+        failure.NoteKey(key);
+        throw;
+    }
+}
+
+const std::string& RequiredText(Ini::TIniSection& section, const char* key) {
+    try {
+        return section[key].AsString();
+    } catch (TException& failure) {
+        failure.NoteKey(key);
+        throw;
+    }
+}
+
 // A count of aircraft, truncated toward zero. A number no int can hold
 // would make the conversion undefined; it is refused instead.
 int ReadCount(Ini::TIniSection& section, const char* key, const std::string& objectName) {
-    const float value = section[key].AsFloat();
+    const float value = RequiredNumber(section, key);
     if (!(std::fabs(value) < 2147483648.0f)) throw TBadValue(objectName, key, "not a count of aircraft");
     return static_cast<int>(value);
 }
@@ -24,16 +43,16 @@ TWarObject* CreateBomberAirfield(const Vector3D& position, TTH* set, const std::
                                  Ini::TIniSection& section) {
     // Read in this order, so that the first missing key is the one reported.
     const int fighters = ReadCount(section, "fighters", name);
-    const std::string fighterType = section["fighter_type"].AsString();
+    const std::string fighterType = RequiredText(section, "fighter_type");
     const int aircrafts = ReadCount(section, "aircrafts", name);
-    const std::string aircraftType = section["aircraft_type"].AsString();
+    const std::string aircraftType = RequiredText(section, "aircraft_type");
     return new TBomberAirfield(position, set, aircraftType, aircrafts, fighterType, fighters);
 }
 
 TWarObject* CreateDefendingAirfield(const Vector3D& position, TTH* set, const std::string& name,
                                     Ini::TIniSection& section) {
     const int aircrafts = ReadCount(section, "aircrafts", name);
-    const std::string aircraftType = section["aircraft_type"].AsString();
+    const std::string aircraftType = RequiredText(section, "aircraft_type");
     return new TDefendingAirfield(position, set, aircraftType, aircrafts);
 }
 
@@ -41,28 +60,39 @@ TWarObject* CreateDefendingAirfield(const Vector3D& position, TTH* set, const st
 // to the run log.
 void BuildSets(Ini::TIniData& data) {
     for (auto& [sectionName, section] : data) {
-        if (section["section_type"].AsString() != "tth") continue;
-        LogLine(section["name"].AsString().c_str());
-        new TTH(section);
+        try {
+            if (RequiredText(section, "section_type") != "tth") continue;
+            LogLine(RequiredText(section, "name").c_str());
+            new TTH(section);
+        } catch (TException& failure) {
+            failure.NoteSection(sectionName);
+            throw;
+        }
     }
 }
 
 void CreateScenarioObject(Ini::TIniSection& section) {
     if (section.find("tth") == section.end()) throw TNoObjectTTH();
     if (section.find("name") == section.end()) throw TNoObjectName();
-    const float z = section["Z"].AsFloat();
-    const float y = section["Y"].AsFloat();
-    const float x = section["X"].AsFloat();
-    const std::string name = section["name"].AsString();
-    const std::string setName = section["tth"].AsString();
+    const float z = RequiredNumber(section, "Z");
+    const float y = RequiredNumber(section, "Y");
+    const float x = RequiredNumber(section, "X");
+    const std::string name = RequiredText(section, "name");
+    const std::string setName = RequiredText(section, "tth");
     CreateObject(setName, name, Vector3D(x, y, z), section);
 }
 
 // Second pass: every "object" section becomes an object, in section-name
 // order, after all sets exist.
 void CreateObjects(Ini::TIniData& data) {
-    for (auto& [sectionName, section] : data)
-        if (section["section_type"].AsString() == "object") CreateScenarioObject(section);
+    for (auto& [sectionName, section] : data) {
+        try {
+            if (RequiredText(section, "section_type") == "object") CreateScenarioObject(section);
+        } catch (TException& failure) {
+            failure.NoteSection(sectionName);
+            throw;
+        }
+    }
 }
 }  // namespace
 
