@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include "scenario/Ini.h"
 #include "support/TestSupport.h"
 #include "ui/Aboutwnd.h"
+#include "ui/ErrorBox.h"
 #include "ui/PaintBox.h"
 #include "ui/RowsView.h"
 #include "ui/Wardrawing.h"
@@ -91,13 +93,14 @@ TEST(MainWindowLayout, ControlsAsTheFormHasThem) {
     EXPECT_EQ(window.windowTitle(), "Моделирование отражения налета. Kelmora");
     EXPECT_EQ(window.size(), QSize(866, 658));
 
+    // Each hint names the key of its menu command, where it has one.
     const std::vector<std::pair<QToolButton*, QString>> buttons = {
-        {window.PlayButton, "Запуск"},
-        {window.PauseButton, "Пауза"},
-        {window.StopButton, "Останов"},
-        {window.StatButton, "Статистика"},
-        {window.ZoomInButton, "Увеличение масштаба"},
-        {window.ZoomOutButton, "Уменьшение масштаба"},
+        {window.PlayButton, "Запуск (Ctrl+R)"},
+        {window.PauseButton, "Пауза (F8)"},
+        {window.StopButton, "Останов (Shift+F8)"},
+        {window.StatButton, "Статистика (Ctrl+B)"},
+        {window.ZoomInButton, "Увеличение масштаба (Ctrl++)"},
+        {window.ZoomOutButton, "Уменьшение масштаба (Ctrl+-)"},
         {window.ToolButton5, "О программе"}};
     for (const auto& [button, hint] : buttons) {
         EXPECT_EQ(button->toolTip(), hint);
@@ -110,12 +113,10 @@ TEST(MainWindowLayout, ControlsAsTheFormHasThem) {
     EXPECT_FALSE(window.StopButton->isEnabled());
     EXPECT_TRUE(window.StatButton->isEnabled());
 
-    EXPECT_EQ(window.Panel1->width(), 232);
+    EXPECT_EQ(window.Panel1->width(), 340);
     EXPECT_EQ(window.ObjectsList->height(), 111);
     EXPECT_EQ(window.ObjectView->horizontalHeaderItem(0)->text(), "Имя");
     EXPECT_EQ(window.ObjectView->horizontalHeaderItem(1)->text(), "Значения");
-    EXPECT_EQ(window.ObjectView->columnWidth(0), 150);
-    EXPECT_EQ(window.ObjectView->columnWidth(1), 150);
     EXPECT_EQ(window.UpdateButton->text(), "Обновить");
     EXPECT_EQ(window.Label1->text(), "Время:");
     EXPECT_EQ(window.TimeLabel->text(), "--:--.--");
@@ -133,7 +134,34 @@ TEST(MainWindowLayout, ControlsAsTheFormHasThem) {
     EXPECT_EQ(window.RedrawTimer->interval(), 100);
     EXPECT_TRUE(window.RedrawTimer->isActive());
     // The field takes the rest of the window beside the panel.
-    EXPECT_GT(window.WarField->width(), 866 - 232 - 20);
+    EXPECT_GT(window.WarField->width(), 866 - 340 - 20);
+    EXPECT_EQ(window.VersionLabel->text(), "Kelmora " KELMORA_VERSION);
+}
+
+// The rows of the demo's busiest objects read whole at the default size:
+// no horizontal scroll bar, no value cut short.
+TEST(MainWindowLayout, ObjectRowsFitWithoutAHorizontalScrollBar) {
+    TMainWindow window;
+    window.show();
+    const TInfoRows rows = {{"Имя", "Western airfield"},
+                            {"ТТХ", "Fighter base"},
+                            {"Бомбардировщиков на задании", "12"},
+                            {"Бомбардировщиков потеряно", "3"},
+                            {"Занято каналов сопровождения", "2 из 6"},
+                            {"Истребителей на задании", "4"},
+                            {"Эффективность", "0.63"}};
+    window.ObjectView->Fill(rows);
+    QCoreApplication::processEvents();
+    const TRowsView& view = *window.ObjectView;
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(view.columnWidth(0) + view.columnWidth(1), view.viewport()->width());
+    for (int row = 0; row < view.rowCount(); ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QTableWidgetItem* item = view.item(row, column);
+            const int needed = QFontMetrics(item->font()).horizontalAdvance(item->text());
+            EXPECT_GE(view.columnWidth(column), needed) << item->text().toStdString();
+        }
+    }
 }
 
 TEST(MainWindowLayout, AboutBox) {
@@ -141,6 +169,7 @@ TEST(MainWindowLayout, AboutBox) {
     EXPECT_EQ(about.windowTitle(), "О программе...");
     EXPECT_EQ(about.size(), QSize(338, 168));
     EXPECT_EQ(about.ProductName->text(), "Моделирование отражения воздушного налета");
+    EXPECT_EQ(about.VersionLabel->text(), "Kelmora, версия " KELMORA_VERSION);
     EXPECT_EQ(about.CloseButton->text(), "Закрыть");
     EXPECT_FALSE(about.ProgramIcon->pixmap().isNull());
 
@@ -161,7 +190,7 @@ TEST(MainWindowLayout, AnErrorEscapingAHandlerIsShown) {
     EXPECT_FALSE(QCoreApplication::sendEvent(&failing, &event));
     ASSERT_EQ(modals.Titles.size(), 1u);
     EXPECT_EQ(modals.Titles[0], "Ошибка");
-    EXPECT_EQ(modals.Texts[0], "Wrong type");
+    EXPECT_EQ(modals.Texts[0], ErrorText("Wrong type"));
 }
 
 TEST(MainWindowSpeed, TrackBarSetsTheTimeScale) {
@@ -415,7 +444,7 @@ TEST_F(RunWindowTest, ARunThatNeverLoadedShowsItsErrorAndNoStatistics) {
     ASSERT_TRUE(WaitUntil([&] { return !window.IsRunning(); }));
     ASSERT_EQ(modals.Titles.size(), 1u);
     EXPECT_EQ(modals.Titles[0], "Ошибка");
-    EXPECT_EQ(modals.Texts[0], "Dispatcher instance already exists");
+    EXPECT_EQ(modals.Texts[0], ErrorText("Dispatcher instance already exists"));
     EXPECT_EQ(WarStatistics.load(), nullptr);
     EXPECT_TRUE(window.PlayButton->isEnabled());
 }
@@ -487,36 +516,51 @@ TEST_F(RunWindowTest, TheDemoScenarioRunsToItsStatistics) {
 struct FailedLoadCase {
     const char* name;
     const char* scenario;  // null: no war.ini at all
+    // What the error box says besides the message: where the failure was
+    // met, as far as the reader knows it.
+    std::vector<QString> place;
 };
 
 void PrintTo(const FailedLoadCase& c, std::ostream* out) { *out << c.name; }
 
 class FailedLoadTest : public RunWindowTest, public ::testing::WithParamInterface<FailedLoadCase> {};
 
-// The run ends at once; the user is told why and no statistics appear.
+// The run ends at once; the user is told why, where and with the message of
+// the run log, and no statistics appear.
 TEST_P(FailedLoadTest, ShowsTheErrorAndNoStatistics) {
     testing_support::TempDir dir;
     if (GetParam().scenario) testing_support::WriteFile("war.ini", GetParam().scenario);
-    try {
-        Ini::TIniFile probe;
-        probe.Read("war.ini");
-        GTEST_SKIP() << "the scenario reader does not report this failure yet";
-    } catch (const TException&) {
-    }
     window.MakeWorker = nullptr;
     window.PlayButton->click();
     ASSERT_TRUE(WaitUntil([&] { return !window.IsRunning(); }));
     ASSERT_EQ(modals.Titles.size(), 1u);
     EXPECT_EQ(modals.Titles[0], "Ошибка");
-    EXPECT_FALSE(modals.Texts[0].isEmpty());
-    EXPECT_EQ(modals.Texts[0].toStdString(), window.Worker()->GetError());
+    EXPECT_EQ(modals.Classes[0], "TErrorBox");
+    const std::string& message = window.Worker()->GetError();
+    ASSERT_FALSE(message.empty());
+    const QString text = modals.Texts[0];
+    EXPECT_TRUE(text.endsWith("\nСообщение: " + QString::fromStdString(message))) << text.toStdString();
+    for (const QString& part : GetParam().place) EXPECT_TRUE(text.contains(part)) << text.toStdString();
+    // Wide enough for a path and a message.
+    EXPECT_GE(modals.Widths[0], TErrorBox::kMinimumTextWidth);
     EXPECT_EQ(WarStatistics.load(), nullptr);
     EXPECT_TRUE(window.PlayButton->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, FailedLoadTest,
-                         ::testing::Values(FailedLoadCase{"SyntaxError", "[tth]\nname = = \"Радар\"\n"},
-                                           FailedLoadCase{"MissingFile", nullptr}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const char* const kPlantWithoutZ =
+    "[set_plant]\nsection_type = \"tth\"\nname = \"Plant\"\nclassid = \"protected object\"\n"
+    "[obj_plant]\nsection_type = \"object\"\nname = \"Plant 1\"\ntth = \"Plant\"\nX = 5000\nY = 0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, FailedLoadTest,
+    ::testing::Values(
+        FailedLoadCase{"SyntaxError", "[tth]\nname = = \"Радар\"\n",
+                       {"Синтаксическая ошибка.", "Файл: war.ini, строка 2", "Раздел [tth]"}},
+        FailedLoadCase{"MissingFile", nullptr, {"Не удается открыть файл.\nСообщение: Cannot open file"}},
+        FailedLoadCase{"MissingKey", kPlantWithoutZ,
+                       {"Ключ отсутствует или его значение имеет неверный тип.\nРаздел [obj_plant], ключ Z\n"}},
+        // The file includes itself from its third line.
+        FailedLoadCase{"IncludeCycle", "# loops\n[radar]\n{war.ini}\n", {"Файл: war.ini, строка 3\nРаздел [radar]"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
