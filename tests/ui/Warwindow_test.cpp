@@ -1,19 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSlider>
+#include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <filesystem>
+#include <tuple>
 
 #include "UiTestSupport.h"
 #include "core/Exceptions.h"
@@ -21,6 +27,7 @@
 #include "support/TestSupport.h"
 #include "ui/Aboutwnd.h"
 #include "ui/ErrorBox.h"
+#include "ui/Helpwnd.h"
 #include "ui/PaintBox.h"
 #include "ui/RowsView.h"
 #include "ui/Wardrawing.h"
@@ -191,6 +198,41 @@ TEST(MainWindowLayout, AnErrorEscapingAHandlerIsShown) {
     ASSERT_EQ(modals.Titles.size(), 1u);
     EXPECT_EQ(modals.Titles[0], "Ошибка");
     EXPECT_EQ(modals.Texts[0], ErrorText("Wrong type"));
+}
+
+// Every command of the menu bar, with its standard key where it has one.
+TEST(MainWindowMenu, CommandsAndTheirKeys) {
+    TMainWindow window;
+    QStringList menus;
+    for (QAction* menu : window.menuBar()->actions()) menus << menu->text();
+    EXPECT_EQ(menus, QStringList({"&Файл", "&Моделирование", "&Вид", "&Справка"}));
+    const std::vector<std::tuple<QAction*, QString, QKeySequence>> commands = {
+        {window.OpenFolderAction, "&Открыть папку сценария...", QKeySequence::Open},
+        {window.SaveReportAction, "&Сохранить отчет...", QKeySequence::Save},
+        {window.QuitAction, "&Выход", QKeySequence::Quit},
+        {window.PlayAction, "&Запуск", QKeySequence("Ctrl+R")},
+        {window.PauseAction, "&Пауза", QKeySequence("F8")},
+        {window.StopAction, "&Останов", QKeySequence("Shift+F8")},
+        {window.BatchAction, "&Серия прогонов...", QKeySequence("Ctrl+B")},
+        {window.ZoomInAction, "&Увеличить", QKeySequence::ZoomIn},
+        {window.ZoomOutAction, "У&меньшить", QKeySequence::ZoomOut},
+        {window.FitAction, "&Показать все объекты", QKeySequence("Ctrl+0")},
+        {window.RefreshAction, "&Обновить список объектов", QKeySequence::Refresh},
+        {window.FormatAction, "&Формат сценария", QKeySequence::HelpContents},
+        {window.AboutAction, "&О программе...", QKeySequence()}};
+    for (const auto& [action, text, key] : commands) {
+        EXPECT_EQ(action->text(), text);
+        EXPECT_EQ(action->shortcut(), key) << text.toStdString();
+    }
+    // Nothing to save before some results were shown.
+    EXPECT_FALSE(window.SaveReportAction->isEnabled());
+
+    window.FormatAction->trigger();
+    const auto help = window.findChildren<THelpWindow*>();
+    ASSERT_EQ(help.size(), 1);
+    EXPECT_TRUE(help[0]->Text->toPlainText().contains("war.ini"));
+    window.FormatAction->trigger();
+    EXPECT_EQ(window.findChildren<THelpWindow*>().size(), 1);
 }
 
 TEST(MainWindowSpeed, TrackBarSetsTheTimeScale) {
@@ -433,6 +475,87 @@ TEST_F(RunWindowTest, ClosingDuringARunStopsItFirst) {
     TDispatcherAccess dispatcher;
     EXPECT_FALSE(dispatcher);
     EXPECT_TRUE(modals.Titles.empty());
+}
+
+// The run commands of the menu act through the buttons and show their
+// state: Play is off while a run goes on, Pause and Stop only then.
+TEST_F(RunWindowTest, RunCommandsFollowTheButtons) {
+    EXPECT_TRUE(window.PlayAction->isEnabled());
+    EXPECT_FALSE(window.StopAction->isEnabled());
+    window.PlayAction->trigger();
+    ASSERT_TRUE(window.IsRunning());
+    EXPECT_FALSE(window.PlayAction->isEnabled());
+    EXPECT_FALSE(window.OpenFolderAction->isEnabled());
+    EXPECT_FALSE(window.BatchAction->isEnabled());
+    EXPECT_TRUE(window.PauseAction->isEnabled());
+    window.PauseAction->trigger();
+    EXPECT_TRUE(window.Worker()->IsPaused());
+    EXPECT_TRUE(window.PauseAction->isChecked());
+    // Play's key during a run does nothing.
+    window.PlayAction->trigger();
+    window.StopAction->trigger();
+    EXPECT_FALSE(window.IsRunning());
+    EXPECT_TRUE(window.PlayAction->isEnabled());
+    EXPECT_FALSE(window.PauseAction->isChecked());
+    EXPECT_TRUE(window.OpenFolderAction->isEnabled());
+    EXPECT_TRUE(modals.Titles.empty());
+}
+
+// A folder with war.ini becomes the scenario of the next runs and heads the
+// recent folders; one without leaves the scenario as it was and says why.
+TEST_F(RunWindowTest, OpeningAScenarioFolder) {
+    testing_support::TempDir dir;
+    QSettings().remove("scenario/folders");
+    QDir().mkdir("with");
+    QDir().mkdir("without");
+    testing_support::WriteFile("with/war.ini", "[a]\n");
+    const QString with = QDir("with").absolutePath();
+
+    EXPECT_TRUE(window.OpenScenarioFolder("with"));
+    EXPECT_EQ(QDir::currentPath(), with);
+    EXPECT_EQ(TMainWindow::RecentFolders(), QStringList({with}));
+    EXPECT_EQ(window.ScenarioLabel->text(), "Сценарий: with");
+    EXPECT_TRUE(modals.Titles.empty());
+
+    EXPECT_FALSE(window.OpenScenarioFolder("../without"));
+    EXPECT_EQ(QDir::currentPath(), with);
+    EXPECT_EQ(TMainWindow::RecentFolders(), QStringList({with}));
+    ASSERT_EQ(modals.Titles.size(), 1u);
+    EXPECT_EQ(modals.Titles[0], "Открыть папку сценария");
+    EXPECT_TRUE(modals.Texts[0].contains("нет файла сценария war.ini")) << modals.Texts[0].toStdString();
+    EXPECT_TRUE(modals.Texts[0].contains("Сценарий остается прежним"));
+
+    // Opened again it moves to the head; no folder is listed twice.
+    testing_support::WriteFile("../war.ini", "[a]\n");
+    EXPECT_TRUE(window.OpenScenarioFolder(".."));
+    EXPECT_TRUE(window.OpenScenarioFolder(with));
+    const QStringList recent = TMainWindow::RecentFolders();
+    ASSERT_EQ(recent.size(), 2);
+    EXPECT_EQ(recent[0], with);
+
+    // Not while a run goes on.
+    window.PlayButton->click();
+    modals.Titles.clear();
+    EXPECT_FALSE(window.OpenScenarioFolder(".."));
+    EXPECT_EQ(QDir::currentPath(), with);
+    EXPECT_EQ(modals.Titles.size(), 1u);
+    window.StopButton->click();
+    QSettings().remove("scenario/folders");
+}
+
+// The report of the results last shown is saved from the main window the
+// way the statistics window saves it: a failed save leaves nothing.
+TEST_F(RunWindowTest, SavesTheReportOfTheResultsLastShown) {
+    testing_support::TempDir dir;
+    window.KeepReport(";\r\nreport\r\n");
+    EXPECT_TRUE(window.SaveReportAction->isEnabled());
+    EXPECT_TRUE(window.SaveReportTo("report.txt"));
+    EXPECT_EQ(testing_support::ReadFile("report.txt"), ";\r\nreport\r\n");
+    EXPECT_FALSE(window.SaveReportTo("missing/report.txt"));
+    ASSERT_EQ(modals.Titles.size(), 2u);
+    EXPECT_EQ(modals.Texts[0], "Файл статистики успешно сохранен");
+    EXPECT_EQ(modals.Texts[1], "Ошибка при записи файла");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
 // A run that cannot even create its dispatcher fails before loading: the
