@@ -254,8 +254,11 @@ std::vector<THistogramBin> MakeHistogram(const std::vector<double>& values, bool
         // Round widths (1, 2 or 5 times a power of ten) starting at a
         // multiple of the width, so that every bar reads as a range like
         // 40–45; the narrowest that needs no more than the target bars.
+        // Values on both sides of zero always need two bars: a single one
+        // falls back to the span itself.
         double decade = std::pow(10.0, std::floor(std::log10((*highest - *lowest) / target)) - 1);
-        for (bool found = false; !found; decade *= 10) {
+        bool found = false;
+        for (int step = 0; step < 4 && !found; ++step, decade *= 10) {
             for (const double factor : {1.0, 2.0, 5.0}) {
                 width = factor * decade;
                 const double first = std::floor(*lowest / width);
@@ -266,6 +269,10 @@ std::vector<THistogramBin> MakeHistogram(const std::vector<double>& values, bool
                     break;
                 }
             }
+        }
+        if (!found) {
+            count = target;
+            width = (*highest - *lowest) / target;
         }
     }
     std::vector<THistogramBin> bins(static_cast<std::size_t>(count));

@@ -387,6 +387,7 @@ TEST(Histogram, BinsTheValuesOfASeries) {
         // Round widths from a multiple of the width: bars read as 40–45.
         {"durations", {41.2, 43.9, 47.5, 52.0}, false, 12, {{40, 45, 2}, {45, 50, 1}, {50, 55, 1}}},
         {"fractions", {0.13, 0.18, 0.31}, false, 12, {{0.1, 0.2, 2}, {0.2, 0.3, 0}, {0.3, 0.4, 1}}},
+        {"one bar across zero", {-0.1, 0.1}, false, 1, {{-0.1, 0.1, 2}}},
         {"at most the bars allowed", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, false, 3,
          {{0, 10, 9}, {10, 20, 8}}},
     };
