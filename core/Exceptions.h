@@ -2,9 +2,23 @@
 
 #include <string>
 
-// The root of the system's own failures: a fixed message, and for some an
-// explanation (which files, which line) that goes on the line after it.
-// Thrown by value; only the worker thread catches them (as TException&).
+// Where in the scenario a failure was met, as far as the readers it passed
+// through knew: an empty field or line 0 is unknown.
+struct TErrorPlace {
+    std::string File;
+    int Line = 0;
+    std::string Section;
+    std::string Key;
+
+    bool Empty() const { return File.empty() && Line == 0 && Section.empty() && Key.empty(); }
+};
+
+// The root of the system's own failures: a fixed message, for some an
+// explanation (which files, which line) that goes on the line after it, and
+// beside them the place it was met. The place never enters the message, which the run log
+// records as it stands. Thrown by value; only the worker thread catches them
+// (as TException&). A reader may catch one on its way out, note what it
+// knows of the place and rethrow it; the innermost reader's note stands.
 class TException {
 public:
     explicit TException(const char* message) : Message(message) {}
@@ -14,10 +28,25 @@ public:
     const std::string& GetMessage() const { return Message; }
     // Empty when the message says it all.
     const std::string& GetDetail() const { return Detail; }
+    const TErrorPlace& GetPlace() const { return Place; }
+
+    void NoteFile(const std::string& file, int line) {
+        if (Place.File.empty()) {
+            Place.File = file;
+            Place.Line = line;
+        }
+    }
+    void NoteSection(const std::string& section) {
+        if (Place.Section.empty()) Place.Section = section;
+    }
+    void NoteKey(const std::string& key) {
+        if (Place.Key.empty()) Place.Key = key;
+    }
 
 private:
     std::string Message;
     std::string Detail;
+    TErrorPlace Place;
 };
 
 #define KELMORA_FIXED_EXCEPTION(Name, Text)                                      \

@@ -201,6 +201,7 @@ void TWarThread::Execute() {
     } catch (const TException& failure) {
         // The message stays one line of its own; an explanation follows it.
         Error = failure.GetMessage();
+        ErrorPlace = failure.GetPlace();
         LogLine(Error.c_str());
         if (!failure.GetDetail().empty()) {
             LogLine(failure.GetDetail().c_str());

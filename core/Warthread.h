@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/Dispatcher.h"
+#include "core/Exceptions.h"
 
 // Calls from the worker into the user-interface thread. The program installs
 // a wake-up hook that makes its event loop call DrainPending soon; without a
@@ -82,6 +83,8 @@ public:
     // The message of the failure that ended the run, and on the next line
     // its explanation if it has one; empty after a clean run.
     const std::string& GetError() const { return Error; }
+    // Where in the scenario that failure was met, as far as it is known.
+    const TErrorPlace& GetErrorPlace() const { return ErrorPlace; }
 
     TFinishProc FinishProc;
     void* FinishData;
@@ -108,4 +111,5 @@ private:
     const IScenarioOverrides* Overrides = nullptr;
     unsigned MaxModelTime = 0;
     std::string Error;
+    TErrorPlace ErrorPlace;
 };

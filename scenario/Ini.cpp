@@ -249,20 +249,30 @@ void TIniFile::ReadAssignment(const std::string& section) {
 }
 
 void TIniFile::Read(const std::string& path) {
+    try {
+        ReadStatements(path);
+    } catch (TException& failure) {
+        if (!Stream.Empty()) failure.NoteFile(*Stream.Path(), Stream.Line());
+        failure.NoteSection(Section);
+        throw;
+    }
+}
+
+void TIniFile::ReadStatements(const std::string& path) {
     Stream.Include(path);
     PendingNewLine = true;
-    std::string section;
+    Section.clear();
     bool sectionOpened = false;
     while (NextToken()) {
         if (!Token.NewLine) throw TSyntaxError();
         if (Token.Kind == tkOpen) {
             Expect(tkIdentifier);
-            section = Token.Text;
+            Section = Token.Text;
             sectionOpened = true;
             Expect(tkClose);
         } else if (Token.Kind == tkIdentifier) {
             if (!sectionOpened) throw TSyntaxError();
-            ReadAssignment(section);
+            ReadAssignment(Section);
         }
         // Any other token at the start of a statement is skipped.
     }

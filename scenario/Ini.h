@@ -100,6 +100,8 @@ public:
     };
 
     TIniFile() = default;
+    // A failure notes the file and line it was met at, and the section
+    // being read.
     void Read(const std::string& path);
 
     TIniData& Data() { return IniData; }
@@ -113,8 +115,10 @@ private:
     void ReadIdentifier();
     void Expect(int kind);
     void ReadAssignment(const std::string& section);
+    void ReadStatements(const std::string& path);
 
     TIniData IniData;
+    std::string Section;
     bool PendingNewLine = false;
     TToken Token;
     TIniStream Stream;

@@ -33,6 +33,23 @@ public:
     void Note(const char* key) {
         if (IKeyReadRecorder* recorder = TKeyReadRecording::Current()) recorder->SectionKeyRead(Name, key);
     }
+    // A key the loader cannot do without; a failure names it.
+    float Number(const char* key) {
+        try {
+            return (*this)[key].AsFloat();
+        } catch (TException& failure) {
+            failure.NoteKey(key);
+            throw;
+        }
+    }
+    const std::string& Text(const char* key) {
+        try {
+            return (*this)[key].AsString();
+        } catch (TException& failure) {
+            failure.NoteKey(key);
+            throw;
+        }
+    }
 
 private:
 
@@ -44,23 +61,23 @@ private:
 constexpr TIntRange kAircraftCount{0, 10000, "not a count of aircraft", "0 to 10000"};
 
 int ReadCount(TSectionReader& section, const char* key, const std::string& objectName) {
-    return CheckedInt(section[key].AsFloat(), kAircraftCount, objectName, key);
+    return CheckedInt(section.Number(key), kAircraftCount, objectName, key);
 }
 
 TWarObject* CreateBomberAirfield(const Vector3D& position, TTH* set, const std::string& name,
                                  TSectionReader& section) {
     // Read in this order, so that the first missing key is the one reported.
     const int fighters = ReadCount(section, "fighters", name);
-    const std::string fighterType = section["fighter_type"].AsString();
+    const std::string fighterType = section.Text("fighter_type");
     const int aircrafts = ReadCount(section, "aircrafts", name);
-    const std::string aircraftType = section["aircraft_type"].AsString();
+    const std::string aircraftType = section.Text("aircraft_type");
     return new TBomberAirfield(position, set, aircraftType, aircrafts, fighterType, fighters);
 }
 
 TWarObject* CreateDefendingAirfield(const Vector3D& position, TTH* set, const std::string& name,
                                     TSectionReader& section) {
     const int aircrafts = ReadCount(section, "aircrafts", name);
-    const std::string aircraftType = section["aircraft_type"].AsString();
+    const std::string aircraftType = section.Text("aircraft_type");
     return new TDefendingAirfield(position, set, aircraftType, aircrafts);
 }
 
@@ -90,7 +107,14 @@ bool HasControlCharacter(const std::string& text) {
 // character.
 const std::string& ReadName(Ini::TIniSection& section, const std::string& sectionName) {
     const Ini::TIniValue& value = section["name"];
-    const std::string& name = value.AsString();
+    const std::string* text = nullptr;
+    try {
+        text = &value.AsString();
+    } catch (TException& failure) {
+        failure.NoteKey("name");
+        throw;
+    }
+    const std::string& name = *text;
     if (!HasControlCharacter(name)) return name;
     const std::string file = value.File ? Ini::Printable(*value.File) : std::string("?");
     throw TException("Bad value of \"name\" in section \"" + sectionName + "\" (" + file + ", line " +
@@ -129,24 +153,29 @@ TWarObject* CreateNamedObject(const std::string& setName, const std::string& nam
 void BuildSets(Ini::TIniData& data) {
     for (auto& [sectionName, rawSection] : data) {
         TSectionReader section(rawSection, sectionName);
-        if (section["section_type"].AsString() != "tth") continue;
-        section.Note("name");
-        LogLine(ReadName(rawSection, sectionName).c_str());
-        // The set looks for its class id among all the section's keys.
-        section.Note("classid");
-        new TTH(rawSection);
+        try {
+            if (section.Text("section_type") != "tth") continue;
+            section.Note("name");
+            LogLine(ReadName(rawSection, sectionName).c_str());
+            // The set looks for its class id among all the section's keys.
+            section.Note("classid");
+            new TTH(rawSection);
+        } catch (TException& failure) {
+            failure.NoteSection(sectionName);
+            throw;
+        }
     }
 }
 
 void CreateScenarioObject(TSectionReader& section, Ini::TIniSection& rawSection, const std::string& sectionName) {
     if (!section.Has("tth")) throw TNoObjectTTH();
     if (!section.Has("name")) throw TNoObjectName();
-    const float z = section["Z"].AsFloat();
-    const float y = section["Y"].AsFloat();
-    const float x = section["X"].AsFloat();
+    const float z = section.Number("Z");
+    const float y = section.Number("Y");
+    const float x = section.Number("X");
     section.Note("name");
     const std::string name = ReadName(rawSection, sectionName);
-    const std::string setName = section["tth"].AsString();
+    const std::string setName = section.Text("tth");
     CreateNamedObject(setName, name, Vector3D(x, y, z), section);
 }
 
@@ -155,7 +184,12 @@ void CreateScenarioObject(TSectionReader& section, Ini::TIniSection& rawSection,
 void CreateObjects(Ini::TIniData& data) {
     for (auto& [sectionName, rawSection] : data) {
         TSectionReader section(rawSection, sectionName);
-        if (section["section_type"].AsString() == "object") CreateScenarioObject(section, rawSection, sectionName);
+        try {
+            if (section.Text("section_type") == "object") CreateScenarioObject(section, rawSection, sectionName);
+        } catch (TException& failure) {
+            failure.NoteSection(sectionName);
+            throw;
+        }
     }
 }
 }  // namespace

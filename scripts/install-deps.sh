@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Installs what building, testing and running Kelmora need on Debian 12.
-# Safe to rerun: it only installs packages that are missing.
+# Installs what Kelmora needs on Debian 12. Safe to rerun: it only installs
+# packages that are missing.
+#   install-deps.sh                       building, testing, packaging, fuzzing
+#   install-deps.sh --run-only            building and running the program only
+#   install-deps.sh --with-display-tools  also Xvfb and screenshot tools
 set -euo pipefail
 
+# Compiler, build tools, Qt with Charts and SVG, Qt's own Russian texts and
+# a font with Cyrillic letters.
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6
+  qt6-translations-l10n fonts-dejavu-core adwaita-icon-theme
+)
+# Tests, benchmarks, sanitizer and fuzzing runtimes, the package checks.
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   librandom123-dev libcli11-dev libboost-math-dev
   clang libclang-rt-14-dev
-  fonts-dejavu-core adwaita-icon-theme
+  desktop-file-utils appstream groff-base
 )
-if [ "${1:-}" = "--with-display-tools" ]; then
-  packages+=(xvfb xauth imagemagick x11-utils)
-fi
+case "${1:-}" in
+  --run-only) ;;
+  --with-display-tools) packages+=("${test_packages[@]}" xvfb xauth imagemagick x11-utils) ;;
+  "") packages+=("${test_packages[@]}") ;;
+  *) echo "install-deps.sh: unknown option '$1' (--run-only, --with-display-tools)" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -22,6 +34,6 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-echo "Installing: ${missing[*]}"
+echo "Installing ${#missing[@]} packages with apt-get: ${missing[*]}"
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

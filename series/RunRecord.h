@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Exceptions.h"
 #include "core/Random.h"
 #include "stats/WarStatistics.h"
 
@@ -15,6 +16,7 @@ struct TRunRecord {
     TRandomStart Start;           // where the generator stood at its start
     bool Failed = false;          // it ended by an error...
     std::string Error;            // ...with this message
+    TErrorPlace Place;            // ...met there in the scenario, as far as known
     bool Stopped = false;         // it was cut short: its values are incomplete
     // Every value the run added (its three run values, the defenders' and
     // airfields' figures), in the order added.

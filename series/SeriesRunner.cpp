@@ -141,6 +141,7 @@ TRunRecord TSeriesRunner::CollectRun() {
     record.Run = currentRun;
     record.Start = currentStart;
     record.Error = worker->GetError();
+    record.Place = worker->GetErrorPlace();
     record.Failed = !record.Error.empty();
     record.Stopped = worker->Terminated();
     record.Values = runValues->TakeAdditions();

@@ -43,3 +43,7 @@ TMeanEstimate EstimateMean(const std::vector<double>& values) {
     estimate.Interval = {estimate.Mean - half, estimate.Mean + half};
     return estimate;
 }
+
+TInterval ClampInterval(TInterval interval, double lowest, double highest) {
+    return {std::clamp(interval.Low, lowest, highest), std::clamp(interval.High, lowest, highest)};
+}

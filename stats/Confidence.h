@@ -28,3 +28,8 @@ struct TMeanEstimate {
 
 // The mean of the values with its 95 % interval from their spread.
 TMeanEstimate EstimateMean(const std::vector<double>& values);
+
+// The interval cut to the range the quantity can take (a duration is never
+// negative, a probability stays within [0, 1]): Student's interval of a
+// small sample easily reaches beyond it.
+TInterval ClampInterval(TInterval interval, double lowest, double highest);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 
 #include "core/AtomicFile.h"
 #include "core/Encoding.h"
@@ -80,8 +81,10 @@ std::string FormatConfidenceSummary(const TSeriesResults& series) {
     const auto meanLine = [](const char* label, const std::vector<double>& values) {
         const TMeanEstimate e = EstimateMean(values);
         std::string line = std::string(label) + ": " + Fixed(e.Mean);
+        // Both quantities are counts or durations: never below zero.
+        const TInterval interval = ClampInterval(e.Interval, 0, std::numeric_limits<double>::infinity());
         if (e.HasInterval)
-            line += " [" + Fixed(e.Interval.Low) + "; " + Fixed(e.Interval.High) + "] (Student t, s = " +
+            line += " [" + Fixed(interval.Low) + "; " + Fixed(interval.High) + "] (Student t, s = " +
                     Fixed(e.StdDev) + ")";
         else
             line += " (one run: no interval)";

@@ -15,6 +15,7 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
     ProgramIcon->setPixmap(QIcon(":/icons/kelmora.svg").pixmap(48, 48));
     ProductName = new QLabel("Моделирование отражения воздушного налета", this);
     ProductName->setWordWrap(true);
+    VersionLabel = new QLabel("Kelmora, версия " KELMORA_VERSION, this);
     auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
@@ -22,10 +23,14 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
     CloseButton->setDefault(true);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
 
+    auto* text = new QVBoxLayout;
+    text->addWidget(ProductName);
+    text->addWidget(VersionLabel);
+    text->addStretch();
     auto* top = new QHBoxLayout;
     top->addWidget(ProgramIcon, 0, Qt::AlignTop);
     top->addSpacing(12);
-    top->addWidget(ProductName, 1);
+    top->addLayout(text, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(CloseButton);

@@ -5,7 +5,8 @@
 class QLabel;
 class QPushButton;
 
-// The about box: the program's icon and name, a rule and "Закрыть".
+// The about box: the program's icon, name and version, a rule and
+// "Закрыть".
 class TAboutWindow : public QDialog {
     Q_OBJECT
 public:
@@ -13,5 +14,6 @@ public:
 
     QLabel* ProgramIcon;
     QLabel* ProductName;
+    QLabel* VersionLabel;
     QPushButton* CloseButton;
 };

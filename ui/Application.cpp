@@ -1,22 +1,30 @@
 #include "ui/Application.h"
 
-#include <QMessageBox>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <exception>
 
-#include "core/Encoding.h"
 #include "core/Exceptions.h"
+#include "ui/ErrorBox.h"
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Without the translation Qt's texts stay English; nothing else changes.
+    qtTranslationLoaded = qtTranslation.load(QLocale(QLocale::Russian, QLocale::Russia), "qtbase", "_",
+                                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+                          installTranslator(&qtTranslation);
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
-    QString message;
+    std::string message;
+    TErrorPlace place;
     try {
         return QApplication::notify(receiver, event);
     } catch (const TException& failure) {
-        message = QString::fromStdString(DisplayText(failure.GetMessage()));
+        message = failure.GetMessage();
+        place = failure.GetPlace();
     } catch (const std::exception& failure) {
-        message = QString::fromStdString(DisplayText(failure.what()));
+        message = failure.what();
     }
-    QMessageBox::critical(activeWindow(), "Ошибка", message);
+    ShowError(activeWindow(), message, place);
     return false;
 }

@@ -7,6 +7,8 @@
 namespace {
 QTableWidgetItem* MakeItem(const std::string& text, bool bold) {
     auto* item = new QTableWidgetItem(QString::fromStdString(DisplayText(text)));
+    // A value cut short by a narrow column is read whole in its tip.
+    item->setToolTip(item->text());
     QFont font = item->font();
     font.setBold(bold);
     item->setFont(font);
@@ -14,7 +16,7 @@ QTableWidgetItem* MakeItem(const std::string& text, bool bold) {
 }
 }  // namespace
 
-TRowsView::TRowsView(int columnWidth, QWidget* parent) : QTableWidget(0, 2, parent) {
+TRowsView::TRowsView(QWidget* parent) : QTableWidget(0, 2, parent) {
     setHorizontalHeaderLabels({"Имя", "Значения"});
     setShowGrid(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -24,8 +26,10 @@ TRowsView::TRowsView(int columnWidth, QWidget* parent) : QTableWidget(0, 2, pare
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setColumnWidth(0, columnWidth);
-    setColumnWidth(1, columnWidth);
+    // Names as wide as the widest, values in the rest: no horizontal
+    // scroll bar while the names leave room for the values.
+    horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 }

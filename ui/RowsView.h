@@ -6,11 +6,12 @@
 
 // The name/value rows of an object in a report-style list: grid lines,
 // whole-row selection, read-only, headers that do not sort; names bold,
-// values regular.
+// values regular. The names' column fits the names, the values take the
+// rest of the width.
 class TRowsView : public QTableWidget {
     Q_OBJECT
 public:
-    TRowsView(int columnWidth, QWidget* parent = nullptr);
+    explicit TRowsView(QWidget* parent = nullptr);
 
     // Replaces the shown rows, in their order.
     void Fill(const TInfoRows& rows);

@@ -1,14 +1,22 @@
 #include "ui/Statwnd.h"
 
+#include <QAction>
+#include <QCursor>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QSvgGenerator>
 #include <QTabWidget>
+#include <QToolTip>
+#include <functional>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtCharts/QBarCategoryAxis>
@@ -22,6 +30,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "core/Encoding.h"
 #include "stats/Confidence.h"
@@ -51,21 +60,21 @@ void ShowSaved(QWidget* parent, bool saved, const QString& success) {
         QMessageBox::critical(parent, "Ошибка", "Ошибка при записи файла");
 }
 
-// The file name chosen in a save dialog, or empty when the user cancelled.
-QString AskSaveFileName(QWidget* parent, const QString& title, const QStringList& filters, const QString& suffix) {
-    QFileDialog dialog(parent, title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    UseSuffixOfFirstFilter(dialog, filters, suffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().constFirst();
-}
+QString Number(double value) { return QString::number(value, 'g', 6); }
 
 QString BinLabel(const THistogramBin& bin, bool integral) {
-    if (!integral) return QString::number(bin.Low, 'f', 1);
+    if (!integral) return bin.High > bin.Low ? Number(bin.Low) + "–" + Number(bin.High) : Number(bin.Low);
     const long long low = std::llround(bin.Low);
     const long long last = std::llround(bin.High) - 1;
     return last > low ? QString("%1–%2").arg(low).arg(last) : QString::number(low);
+}
+
+// "1 прогон", "2 прогона", "5 прогонов".
+QString RunsText(int count) {
+    const int tens = count % 100, units = count % 10;
+    const char* word = "прогонов";
+    if (tens < 11 || tens > 14) word = units == 1 ? "прогон" : units >= 2 && units <= 4 ? "прогона" : word;
+    return QString("%1 %2").arg(count).arg(QString::fromUtf8(word));
 }
 
 QChart* PlainChart(const QString& title) {
@@ -81,7 +90,18 @@ QChart* PlainChart(const QString& title) {
     return chart;
 }
 
-QChartView* HistogramView(const QString& title, const std::vector<THistogramBin>& bins, bool integral) {
+QChartView* MakeView(QChart* chart) {
+    auto* view = new QChartView(chart);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumSize(160, 120);
+    view->setToolTip("Правая кнопка мыши: отдельное окно, сохранение в PNG или SVG");
+    return view;
+}
+
+// A histogram of a series: one bar per bin labelled with its range; the
+// count of a bar shows while the mouse is over it.
+QChartView* HistogramView(const QString& title, const QString& unit, const std::vector<THistogramBin>& bins,
+                          bool integral) {
     QChart* chart = PlainChart(title);
     auto* runs = new QBarSet("Прогонов");
     QStringList categories;
@@ -98,10 +118,11 @@ QChartView* HistogramView(const QString& title, const std::vector<THistogramBin>
 
     auto* axisX = new QBarCategoryAxis;
     axisX->append(categories);
+    if (!unit.isEmpty()) axisX->setTitleText(unit);
     // Labels turn upright only when side by side they would not fit.
-    qsizetype longest = 0;
-    for (const QString& category : categories) longest = std::max(longest, category.size());
-    if (categories.size() * (longest + 1) > 24) axisX->setLabelsAngle(-90);
+    qsizetype letters = 0;
+    for (const QString& category : categories) letters += category.size() + 2;
+    if (letters > 48) axisX->setLabelsAngle(-90);
     chart->addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
 
@@ -116,8 +137,16 @@ QChartView* HistogramView(const QString& title, const std::vector<THistogramBin>
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
 
-    auto* view = new QChartView(chart);
-    view->setRenderHint(QPainter::Antialiasing);
+    QChartView* view = MakeView(chart);
+    const QString suffix = unit.isEmpty() ? QString() : " " + unit;
+    QObject::connect(runs, &QBarSet::hovered, view, [view, runs, categories, suffix](bool over, int index) {
+        if (over && index >= 0 && index < categories.size()) {
+            const int count = static_cast<int>(runs->at(index));
+            QToolTip::showText(QCursor::pos(), categories[index] + suffix + ": " + RunsText(count), view);
+        } else {
+            QToolTip::hideText();
+        }
+    });
     return view;
 }
 
@@ -134,19 +163,19 @@ QLineSeries* Segment(QChart* chart, double x1, double y1, double x2, double y2, 
 // interval as a bar with end marks when the series has two runs or more.
 QChartView* BreakthroughView(int breakthroughs, int runs) {
     const double probability = static_cast<double>(breakthroughs) / runs;
-    QString title = Utf8(kBreakthroughLabel) + ": " + TwoDecimals(probability);
+    QString title = Utf8(kBreakthroughLabel) + ": " + TwoDecimals(probability) + ", 95 % (Вильсон): ";
     QChart* chart = PlainChart(QString());
     std::vector<QAbstractSeries*> series;
     if (runs > 1) {
-        const TInterval interval = WilsonInterval(breakthroughs, runs);
-        title += ", 95 % (Вильсон): " + TwoDecimals(interval.Low) + " – " + TwoDecimals(interval.High);
+        const TInterval interval = ClampInterval(WilsonInterval(breakthroughs, runs), 0, 1);
+        title += TwoDecimals(interval.Low) + " – " + TwoDecimals(interval.High);
         QPen pen(QColor(0, 0, 128));
         pen.setWidth(2);
         series.push_back(Segment(chart, interval.Low, 0, interval.High, 0, pen));
         series.push_back(Segment(chart, interval.Low, -0.5, interval.Low, 0.5, pen));
         series.push_back(Segment(chart, interval.High, -0.5, interval.High, 0.5, pen));
     } else {
-        title += " (один прогон, интервала нет)";
+        title += "— (один прогон, интервала нет)";
     }
     chart->setTitle(title);
     auto* point = new QScatterSeries;
@@ -172,17 +201,38 @@ QChartView* BreakthroughView(int breakthroughs, int runs) {
         one->attachAxis(axisX);
         one->attachAxis(axisY);
     }
-    auto* view = new QChartView(chart);
-    view->setRenderHint(QPainter::Antialiasing);
+    QChartView* view = MakeView(chart);
+    view->setMinimumHeight(78);
     return view;
 }
 
+// The mean with its 95 % interval, cut at zero (counts and durations), or
+// "—" where the runs gave fewer than two distinct values and the interval
+// would say nothing.
 QString MeanText(const QString& name, const std::vector<double>& values, const QString& unit) {
     const TMeanEstimate estimate = EstimateMean(values);
     QString text = name + " " + TwoDecimals(estimate.Mean) + unit;
-    if (estimate.HasInterval)
-        text += " [" + TwoDecimals(estimate.Interval.Low) + "; " + TwoDecimals(estimate.Interval.High) + "]";
+    if (estimate.HasInterval && estimate.StdDev > 0) {
+        const TInterval interval = ClampInterval(estimate.Interval, 0, std::numeric_limits<double>::infinity());
+        text += " [" + TwoDecimals(interval.Low) + "; " + TwoDecimals(interval.High) + "]";
+    } else {
+        text += " [—]";
+    }
     return text;
+}
+
+// A chart rebuilt in a resizable window of its own.
+void OpenChartWindow(QWidget* parent, const QString& title, QChartView* view) {
+    auto* window = new QDialog(parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(title);
+    window->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    window->setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(view);
+    window->resize(800, 500);
+    window->show();
 }
 }  // namespace
 
@@ -200,13 +250,35 @@ std::vector<THistogramBin> MakeHistogram(const std::vector<double>& values, bool
         count = static_cast<int>(std::ceil(span / width));
     } else if (*highest > *lowest) {
         const double sturges = std::ceil(1 + std::log2(static_cast<double>(values.size())));
-        count = std::clamp(static_cast<int>(sturges), 1, maxBins);
-        width = (*highest - *lowest) / count;
+        const int target = std::clamp(static_cast<int>(sturges), 1, maxBins);
+        // Round widths (1, 2 or 5 times a power of ten) starting at a
+        // multiple of the width, so that every bar reads as a range like
+        // 40–45; the narrowest that needs no more than the target bars.
+        // Values on both sides of zero always need two bars: a single one
+        // falls back to the span itself.
+        double decade = std::pow(10.0, std::floor(std::log10((*highest - *lowest) / target)) - 1);
+        bool found = false;
+        for (int step = 0; step < 4 && !found; ++step, decade *= 10) {
+            for (const double factor : {1.0, 2.0, 5.0}) {
+                width = factor * decade;
+                const double first = std::floor(*lowest / width);
+                count = std::max(1, static_cast<int>(std::ceil(*highest / width - first)));
+                if (count <= target) {
+                    low = first * width;
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found) {
+            count = target;
+            width = (*highest - *lowest) / target;
+        }
     }
     std::vector<THistogramBin> bins(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         bins[i].Low = low + i * width;
-        bins[i].High = i + 1 == count && !integral ? *highest : low + (i + 1) * width;
+        bins[i].High = low + (i + 1) * width;
     }
     for (double value : values) {
         const double offset = integral ? std::floor(value) - low : value - low;
@@ -214,6 +286,15 @@ std::vector<THistogramBin> MakeHistogram(const std::vector<double>& values, bool
         ++bins[static_cast<std::size_t>(std::clamp(index, 0, count - 1))].Count;
     }
     return bins;
+}
+
+QString AskSaveFileName(QWidget* parent, const QString& title, const QStringList& filters, const QString& suffix) {
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    UseSuffixOfFirstFilter(dialog, filters, suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 void UseSuffixOfFirstFilter(QFileDialog& dialog, const QStringList& filters, const QString& suffix) {
@@ -248,8 +329,24 @@ TStatWindow::TStatWindow(QWidget* parent) : QDialog(parent), statistics(WarStati
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(Pages, 1);
     layout->addLayout(buttons);
-    setFixedSize(480, 362);
+    // The original size is the least; the charts need more to be read.
+    setMinimumSize(480, 362);
+    resize(kDefaultWidth, kDefaultHeight);
+    setSizeGripEnabled(true);
     FormCreate();
+}
+
+// The report of what this window shows goes to the window that keeps the
+// last one, so that it can be saved after this window has closed.
+void TStatWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!statistics) return;
+    for (QWidget* owner = parentWidget(); owner; owner = owner->parentWidget()) {
+        if (auto* keeper = dynamic_cast<IReportKeeper*>(owner)) {
+            keeper->KeepReport(FormatReport(*statistics));
+            return;
+        }
+    }
 }
 
 QWidget* TStatWindow::CreateTreePage() {
@@ -313,26 +410,79 @@ void TStatWindow::CreateDistributionsPage() {
         failed += run.Failed ? 1 : 0;
     }
     const int count = static_cast<int>(runs.size());
-    DestroyedChart = HistogramView("Уничтожено целей за прогон", MakeHistogram(destroyed, true), true);
-    DurationChart = HistogramView("Продолжительность боя, мин", MakeHistogram(duration, false), false);
-    BreakthroughChart = BreakthroughView(breakthroughs, count);
+    const auto destroyedBins = MakeHistogram(destroyed, true);
+    const auto durationBins = MakeHistogram(duration, false, 8);
+    const auto destroyedChart = [destroyedBins] {
+        return HistogramView("Уничтожено целей за прогон", QString(), destroyedBins, true);
+    };
+    const auto durationChart = [durationBins] {
+        return HistogramView("Продолжительность боя", "мин", durationBins, false);
+    };
+    const auto breakthroughChart = [breakthroughs, count] { return BreakthroughView(breakthroughs, count); };
+    DestroyedChart = destroyedChart();
+    DurationChart = durationChart();
+    BreakthroughChart = breakthroughChart();
     BreakthroughChart->setFixedHeight(78);
+    AddChartActions(DestroyedChart, destroyedChart, "Уничтожено целей");
+    AddChartActions(DurationChart, durationChart, "Продолжительность боя");
+    AddChartActions(BreakthroughChart, breakthroughChart, "Вероятность прорыва");
 
     QString summary = QString("Прогонов: %1, с ошибкой: %2. Средние (95 %): ").arg(count).arg(failed);
     summary += MeanText("уничтожено", destroyed, QString()) + ", " + MeanText("бой", duration, " мин");
     RunsLabel->setText(summary);
 
-    auto* histograms = new QHBoxLayout;
-    histograms->setSpacing(4);
+    // One above the other, each as wide as the window: side by side the
+    // range labels of the bars would not fit at the default size.
+    auto* histograms = new QSplitter(Qt::Vertical);
+    histograms->setChildrenCollapsible(false);
     histograms->addWidget(DestroyedChart);
     histograms->addWidget(DurationChart);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(RunsLabel, 1);
     bottom->addWidget(SaveCsv, 0, Qt::AlignBottom);
     layout->setSpacing(2);
-    layout->addLayout(histograms, 1);
+    layout->addWidget(histograms, 1);
     layout->addWidget(BreakthroughChart);
     layout->addLayout(bottom);
+}
+
+void TStatWindow::AddChartActions(QChartView* view, const std::function<QChartView*()>& rebuild, const QString& name) {
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* open = new QAction("Открыть в отдельном окне", view);
+    connect(open, &QAction::triggered, this, [this, rebuild, name] { OpenChartWindow(this, name, rebuild()); });
+    auto* png = new QAction("Сохранить как PNG...", view);
+    connect(png, &QAction::triggered, this, [this, view] { SaveChartClick(view, "png"); });
+    auto* svg = new QAction("Сохранить как SVG...", view);
+    connect(svg, &QAction::triggered, this, [this, view] { SaveChartClick(view, "svg"); });
+    view->addActions({open, png, svg});
+}
+
+void TStatWindow::SaveChartClick(QChartView* view, const QString& suffix) {
+    const QString filter = suffix == "svg" ? "Рисунки SVG (*.svg)" : "Изображения PNG (*.png)";
+    const QString path = AskSaveFileName(this, "Сохранить график", {filter, "Все файлы (*)"}, suffix);
+    if (!path.isEmpty() && !SaveChartTo(view, path))
+        QMessageBox::critical(this, "Ошибка", "Ошибка при записи файла");
+}
+
+// Written beside the target and renamed into place, so that a failed write
+// leaves an existing file as it was. The format follows the name's suffix.
+bool TStatWindow::SaveChartTo(QChartView* view, const QString& path) {
+    QSaveFile file(path);
+    if (!view || !file.open(QIODevice::WriteOnly)) return false;
+    if (QFileInfo(path).suffix().compare("svg", Qt::CaseInsensitive) == 0) {
+        QSvgGenerator generator;
+        generator.setOutputDevice(&file);
+        generator.setSize(view->size());
+        generator.setViewBox(view->rect());
+        generator.setTitle(view->chart()->title());
+        QPainter painter;
+        if (!painter.begin(&generator)) return false;
+        view->render(&painter);
+        painter.end();
+    } else if (!view->grab().save(&file, "PNG")) {
+        return false;
+    }
+    return file.commit();
 }
 
 void TStatWindow::reject() {}

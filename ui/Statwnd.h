@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
+#include <string>
 #include <vector>
 
 class QChartView;
@@ -31,9 +33,26 @@ std::vector<THistogramBin> MakeHistogram(const std::vector<double>& values, bool
 // its first filter is chosen, and leaves the name alone under the others.
 void UseSuffixOfFirstFilter(QFileDialog& dialog, const QStringList& filters, const QString& suffix);
 
+// The file name chosen in such a save dialog, or empty when the user
+// cancelled.
+QString AskSaveFileName(QWidget* parent, const QString& title, const QStringList& filters, const QString& suffix);
+
+// A window that keeps the report of the results last shown, so that it can
+// be saved after the statistics window has closed. The statistics window
+// hands its report to the nearest keeper among its parents.
+class IReportKeeper {
+public:
+    virtual void KeepReport(std::string reportBytes) = 0;
+
+protected:
+    ~IReportKeeper() = default;
+};
+
 // The results of a finished series: the tree of the record (the run values,
 // then each object with its values), the report file, and beside them the
 // distributions over the runs of the series with the per-run table as CSV.
+// The window can be resized; each chart opens in a window of its own and
+// saves as PNG or SVG from its context menu.
 // Reads the current record WarStatistics, which must exist, and changes
 // nothing in it. Only "Закрыть" ends the dialog.
 class TStatWindow : public QDialog {
@@ -50,8 +69,14 @@ public:
     void SaveCsvClick();
     bool SaveCsvTo(const QString& path);
 
+    // Saves a chart as it shows: SVG for a name ending in .svg, else PNG.
+    bool SaveChartTo(QChartView* view, const QString& path);
+
     // Escape and the window system's close request end nothing.
     void reject() override;
+
+    static constexpr int kDefaultWidth = 760;
+    static constexpr int kDefaultHeight = 560;
 
     QTabWidget* Pages;
     QGroupBox* GroupBox1;
@@ -67,8 +92,13 @@ public:
     QLabel* RunsLabel;
     QPushButton* SaveCsv;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void FormCreate();
+    void AddChartActions(QChartView* view, const std::function<QChartView*()>& rebuild, const QString& name);
+    void SaveChartClick(QChartView* view, const QString& suffix);
     QWidget* CreateTreePage();
     void CreateDistributionsPage();
     void ExpandSelected();

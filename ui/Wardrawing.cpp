@@ -1,5 +1,6 @@
 #include "ui/Wardrawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Angle.h"
@@ -57,6 +58,38 @@ void TWarDrawing::ZoomOut() {
 
 void TWarDrawing::Pan(int dx, int dy) {
     centre += Vector3D(static_cast<float>(-dx / scale), static_cast<float>(-dy / scale), 0.0f);
+}
+
+void TWarDrawing::FitToObjects() {
+    bool any = false;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    {
+        TDispatcherAccess dispatcher;
+        if (dispatcher) {
+            for (TWarObject* object : TWarObject::Objects) {
+                const TPlaceableObject* placeable = object->AsPlaceable();
+                if (!placeable) continue;
+                const Vector3D& p = placeable->position;
+                left = any ? std::min(left, p.x) : p.x;
+                right = any ? std::max(right, p.x) : p.x;
+                top = any ? std::min(top, p.y) : p.y;
+                bottom = any ? std::max(bottom, p.y) : p.y;
+                any = true;
+            }
+        }
+    }
+    scale = kInitialScale;
+    centre = Vector3D();
+    if (any) {
+        centre = Vector3D((left + right) / 2, (top + bottom) / 2, 0.0f);
+        // Zoom steps halve and double the scale; a tenth of the field is
+        // left as a margin.
+        const double spanX = std::max(1.0f, right - left), spanY = std::max(1.0f, bottom - top);
+        const double fits = std::min(width * 0.9 / spanX, height * 0.9 / spanY);
+        while (scale * 2 <= fits && scale < kZoomLimit) scale *= 2;
+        while (scale > fits && scale > kMinScale) scale /= 2;
+    }
+    UpdateShift();
 }
 
 void TWarDrawing::DrawField() {

@@ -31,6 +31,10 @@ public:
     void ZoomOut();
     // Moves the picture by whole pixels, so that it follows the mouse.
     void Pan(int dx, int dy);
+    // Centres the view on the placed objects of the running dispatcher and
+    // takes the largest zoom step at which they all fit; without objects,
+    // the initial view.
+    void FitToObjects();
     // Has the running dispatcher, if any, draw every object.
     void DrawField();
     // Selects the object under the pixel, or clears the selection.

@@ -7,7 +7,6 @@
 #include "ui/RowsView.h"
 
 namespace {
-constexpr int kColumnWidth = 200;
 constexpr int kPanelHeight = 30;
 }  // namespace
 
@@ -17,7 +16,7 @@ TObjectInfoForm::TObjectInfoForm(QWidget* owner, const TObjectRef& object)
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(430, 481);
 
-    ObjectView = new TRowsView(kColumnWidth, this);
+    ObjectView = new TRowsView(this);
     Panel1 = new QWidget(this);
     Panel1->setFixedHeight(kPanelHeight);
     BitBtn1 = new QPushButton("Обновить", Panel1);

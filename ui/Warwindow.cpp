@@ -1,14 +1,22 @@
 #include "ui/Warwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
@@ -23,6 +31,8 @@
 #include "ui/Aboutwnd.h"
 #include "ui/CanvasRecorder.h"
 #include "ui/Comparewnd.h"
+#include "ui/ErrorBox.h"
+#include "ui/Helpwnd.h"
 #include "ui/PaintBox.h"
 #include "ui/QImageCanvas.h"
 #include "ui/RowsView.h"
@@ -34,13 +44,15 @@
 namespace {
 constexpr int kWindowWidth = 866;
 constexpr int kWindowHeight = 658;
-constexpr int kPanelWidth = 232;
+// Wide enough for the longest row name beside a value.
+constexpr int kPanelWidth = 340;
 constexpr int kListHeight = 111;
-constexpr int kListColumnWidth = 150;
 constexpr int kToolButtonWidth = 33;
 constexpr int kRedrawPeriod = 100;
 constexpr int kTrackMax = 40;
 constexpr int kTrackStart = 20;
+constexpr int kRecentFolders = 8;
+const char* const kRecentFoldersKey = "scenario/folders";
 
 QIcon ToolIcon(const char* themeName, const char* fallback) {
     return QIcon::fromTheme(themeName, QIcon(QString(":/icons/") + fallback));
@@ -82,6 +94,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
     picture = std::make_unique<TQImageCanvas>();
 
     CreateToolBar();
+    CreateMenus();
     WarField = new TPaintBox;
     WarField->setMinimumSize(100, 100);
     auto* splitter = new QSplitter(Qt::Horizontal);
@@ -141,7 +154,7 @@ QWidget* TMainWindow::CreateRightPanel() {
     Panel1->setMinimumWidth(120);
     ObjectsList = new QListWidget;
     ObjectsList->setSelectionMode(QAbstractItemView::SingleSelection);
-    ObjectView = new TRowsView(kListColumnWidth);
+    ObjectView = new TRowsView;
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(ObjectsList);
@@ -190,10 +203,102 @@ QWidget* TMainWindow::CreateBottomStrip() {
     layout->addWidget(TimeTrack);
     layout->addWidget(SpeedLabel);
     layout->addStretch();
+    ScenarioLabel = new QLabel;
+    ScenarioLabel->setTextFormat(Qt::PlainText);
+    VersionLabel = new QLabel("Kelmora " KELMORA_VERSION);
+    VersionLabel->setEnabled(false);
+    layout->addWidget(ScenarioLabel);
+    layout->addSpacing(16);
+    layout->addWidget(VersionLabel);
+    ShowScenarioFolder();
     return strip;
 }
 
+namespace {
+QAction* AddAction(QMenu* menu, const QString& text, const QKeySequence& key = QKeySequence()) {
+    QAction* action = menu->addAction(text);
+    action->setShortcut(key);
+    return action;
+}
+
+// The hint of a button names the key of its menu command.
+void HintWithKey(QToolButton* button, const QAction* action) {
+    const QString key = action->shortcut().toString(QKeySequence::NativeText);
+    if (!key.isEmpty()) button->setToolTip(button->toolTip() + " (" + key + ")");
+}
+}  // namespace
+
+void TMainWindow::CreateMenus() {
+    QMenu* file = menuBar()->addMenu("&Файл");
+    OpenFolderAction = AddAction(file, "&Открыть папку сценария...", QKeySequence::Open);
+    RecentMenu = file->addMenu("&Недавние папки");
+    file->addSeparator();
+    SaveReportAction = AddAction(file, "&Сохранить отчет...", QKeySequence::Save);
+    SaveReportAction->setEnabled(false);
+    file->addSeparator();
+    QuitAction = AddAction(file, "&Выход", QKeySequence::Quit);
+
+    QMenu* run = menuBar()->addMenu("&Моделирование");
+    PlayAction = AddAction(run, "&Запуск", QKeySequence(Qt::CTRL | Qt::Key_R));
+    PauseAction = AddAction(run, "&Пауза", QKeySequence(Qt::Key_F8));
+    PauseAction->setCheckable(true);
+    StopAction = AddAction(run, "&Останов", QKeySequence(Qt::SHIFT | Qt::Key_F8));
+    run->addSeparator();
+    BatchAction = AddAction(run, "&Серия прогонов...", QKeySequence(Qt::CTRL | Qt::Key_B));
+
+    QMenu* view = menuBar()->addMenu("&Вид");
+    ZoomInAction = AddAction(view, "&Увеличить", QKeySequence::ZoomIn);
+    ZoomOutAction = AddAction(view, "У&меньшить", QKeySequence::ZoomOut);
+    FitAction = AddAction(view, "&Показать все объекты", QKeySequence(Qt::CTRL | Qt::Key_0));
+    view->addSeparator();
+    RefreshAction = AddAction(view, "&Обновить список объектов", QKeySequence::Refresh);
+
+    QMenu* help = menuBar()->addMenu("&Справка");
+    FormatAction = AddAction(help, "&Формат сценария", QKeySequence::HelpContents);
+    AboutAction = AddAction(help, "&О программе...");
+
+    HintWithKey(PlayButton, PlayAction);
+    HintWithKey(PauseButton, PauseAction);
+    HintWithKey(StopButton, StopAction);
+    HintWithKey(StatButton, BatchAction);
+    HintWithKey(ZoomInButton, ZoomInAction);
+    HintWithKey(ZoomOutButton, ZoomOutAction);
+    for (QToolButton* button : {PlayButton, PauseButton, StopButton, StatButton}) button->installEventFilter(this);
+}
+
+// The run commands click their buttons, which do nothing while disabled;
+// the actions show the buttons' state.
+void TMainWindow::SyncMenuActions() {
+    PlayAction->setEnabled(PlayButton->isEnabled());
+    PauseAction->setEnabled(PauseButton->isEnabled());
+    PauseAction->setChecked(PauseButton->isChecked());
+    StopAction->setEnabled(StopButton->isEnabled());
+    BatchAction->setEnabled(StatButton->isEnabled());
+    OpenFolderAction->setEnabled(PlayButton->isEnabled());
+    RecentMenu->setEnabled(PlayButton->isEnabled());
+}
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) SyncMenuActions();
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TMainWindow::ConnectHandlers() {
+    connect(OpenFolderAction, &QAction::triggered, this, &TMainWindow::OpenFolderClick);
+    connect(RecentMenu, &QMenu::aboutToShow, this, &TMainWindow::FillRecentMenu);
+    connect(SaveReportAction, &QAction::triggered, this, &TMainWindow::SaveReportClick);
+    connect(QuitAction, &QAction::triggered, this, &QWidget::close);
+    connect(PlayAction, &QAction::triggered, PlayButton, &QToolButton::click);
+    connect(PauseAction, &QAction::triggered, PauseButton, &QToolButton::click);
+    connect(StopAction, &QAction::triggered, StopButton, &QToolButton::click);
+    connect(BatchAction, &QAction::triggered, StatButton, &QToolButton::click);
+    connect(ZoomInAction, &QAction::triggered, this, &TMainWindow::ZoomInButtonClick);
+    connect(ZoomOutAction, &QAction::triggered, this, &TMainWindow::ZoomOutButtonClick);
+    connect(FitAction, &QAction::triggered, this, &TMainWindow::FitClick);
+    connect(RefreshAction, &QAction::triggered, UpdateButton, &QPushButton::click);
+    connect(FormatAction, &QAction::triggered, this, &TMainWindow::FormatClick);
+    connect(AboutAction, &QAction::triggered, this, &TMainWindow::N9Click);
+    connect(PauseButton, &QToolButton::toggled, this, &TMainWindow::SyncMenuActions);
     connect(PlayButton, &QToolButton::clicked, this, &TMainWindow::PlayButtonClick);
     connect(PauseButton, &QToolButton::clicked, this, &TMainWindow::PauseButtonClick);
     connect(StopButton, &QToolButton::clicked, this, &TMainWindow::StopButtonClick);
@@ -280,7 +385,7 @@ void TMainWindow::RunEnded() {
     EndDrag();
     const TRunRecord* last = runner->LastRecord();
     const std::string error = last ? last->Error : std::string();
-    if (!error.empty()) QMessageBox::critical(this, "Ошибка", QString::fromStdString(DisplayText(error)));
+    if (!error.empty()) ShowError(this, error, last->Place);
     // Null after a stop. A run whose scenario never loaded has nothing to show.
     std::unique_ptr<TWarStatistics> record = runner->TakeStatistics();
     if (record && (error.empty() || runWatch.Loaded())) {
@@ -425,4 +530,90 @@ void TMainWindow::ObjectsListDblClick() {
     auto* form = new TObjectInfoForm(this, object);
     form->Fill();
     form->show();
+}
+
+void TMainWindow::FitClick() {
+    drawing->Resize(WarField->width(), WarField->height());
+    drawing->FitToObjects();
+    WarField->update();
+}
+
+void TMainWindow::FormatClick() { ShowScenarioFormat(this); }
+
+QStringList TMainWindow::RecentFolders() { return QSettings().value(kRecentFoldersKey).toStringList(); }
+
+void TMainWindow::ShowScenarioFolder() {
+    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+    ScenarioLabel->setText("Сценарий: " + QDir(folder).dirName());
+    ScenarioLabel->setToolTip(folder);
+}
+
+void TMainWindow::OpenFolderClick() {
+    const QString path = QFileDialog::getExistingDirectory(this, "Открыть папку сценария", QDir::currentPath());
+    if (!path.isEmpty()) OpenScenarioFolder(path);
+}
+
+// The model reads war.ini from the working directory at the start of each
+// run; between runs nothing else depends on it.
+bool TMainWindow::OpenScenarioFolder(const QString& path) {
+    const QString title = "Открыть папку сценария";
+    const QString shown = QDir::toNativeSeparators(QDir(path).absolutePath());
+    if (running) {
+        QMessageBox::warning(this, title, "Папку сценария нельзя сменить во время прогона.");
+        return false;
+    }
+    if (!QFileInfo(QDir(path).filePath("war.ini")).isFile()) {
+        QMessageBox::warning(this, title,
+                             "В папке\n" + shown + "\nнет файла сценария war.ini.\n\nСценарий остается прежним.");
+        return false;
+    }
+    if (!QDir::setCurrent(path)) {
+        QMessageBox::warning(this, title, "Не удается открыть папку\n" + shown + "\n\nСценарий остается прежним.");
+        return false;
+    }
+    QSettings settings;
+    QStringList folders = settings.value(kRecentFoldersKey).toStringList();
+    const QString folder = QDir::currentPath();
+    folders.removeAll(folder);
+    folders.prepend(folder);
+    while (folders.size() > kRecentFolders) folders.removeLast();
+    settings.setValue(kRecentFoldersKey, folders);
+    ShowScenarioFolder();
+    return true;
+}
+
+void TMainWindow::FillRecentMenu() {
+    RecentMenu->clear();
+    const QStringList folders = RecentFolders();
+    for (int i = 0; i < folders.size(); ++i) {
+        const QString folder = folders[i];
+        QAction* action = RecentMenu->addAction(QString("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(folder)));
+        connect(action, &QAction::triggered, this, [this, folder] { OpenScenarioFolder(folder); });
+    }
+    if (folders.isEmpty()) RecentMenu->addAction("(пусто)")->setEnabled(false);
+}
+
+void TMainWindow::KeepReport(std::string reportBytes) {
+    lastReport = std::move(reportBytes);
+    SaveReportAction->setEnabled(!lastReport.empty());
+}
+
+void TMainWindow::SaveReportClick() {
+    const QString path = AskSaveFileName(this, "Сохранить отчет", {"Текстовые файлы (*.txt)", "Все файлы (*)"}, "txt");
+    if (!path.isEmpty()) SaveReportTo(path);
+}
+
+// Written beside the target and renamed into place, so that a failed write
+// leaves an existing file as it was.
+bool TMainWindow::SaveReportTo(const QString& path) {
+    QSaveFile file(path);
+    const bool saved = !lastReport.empty() && file.open(QIODevice::WriteOnly) &&
+                       file.write(lastReport.data(), static_cast<qint64>(lastReport.size())) ==
+                           static_cast<qint64>(lastReport.size()) &&
+                       file.commit();
+    if (saved)
+        QMessageBox::information(this, "Информация", "Файл статистики успешно сохранен");
+    else
+        QMessageBox::critical(this, "Ошибка", "Ошибка при записи файла");
+    return saved;
 }

@@ -9,9 +9,11 @@
 #include "series/SeriesRunner.h"
 #include "stats/WarStatistics.h"
 #include "ui/ObjectRef.h"
+#include "ui/Statwnd.h"
 
 class QAction;
 class QLabel;
+class QMenu;
 class QListWidget;
 class QPushButton;
 class QSlider;
@@ -40,7 +42,7 @@ int TimeScaleForTrack(int position, int maximum);
 // the named objects with the rows of the selected one, opens information
 // windows, the batch options and the about box, and shows the statistics
 // when a run ends. Every read of the model holds the model lock.
-class TMainWindow : public QMainWindow {
+class TMainWindow : public QMainWindow, public IReportKeeper {
     Q_OBJECT
 public:
     explicit TMainWindow(QWidget* parent = nullptr);
@@ -63,6 +65,21 @@ public:
     void WarFieldMouseDown(Qt::MouseButton button, int x, int y);
     void WarFieldMouseMove(int x, int y);
     void WarFieldMouseUp(Qt::MouseButton button, int x, int y);
+
+    // Makes the folder the scenario folder of the next runs (its war.ini is
+    // read at the start of each) and lists it first among the recent ones.
+    // A folder without war.ini, or a run in progress, leaves the scenario
+    // as it is and tells the user why; false then.
+    bool OpenScenarioFolder(const QString& path);
+    void OpenFolderClick();
+    // Saves the report of the results last shown.
+    void SaveReportClick();
+    bool SaveReportTo(const QString& path);
+    void FitClick();
+    void FormatClick();
+    void KeepReport(std::string reportBytes) override;
+    // The scenario folders opened, the latest first.
+    static QStringList RecentFolders();
 
     bool IsRunning() const { return running; }
     TWarThread* Worker() const { return runner ? runner->Worker() : nullptr; }
@@ -89,10 +106,30 @@ public:
     QSlider* TimeTrack;
     QLabel* SpeedLabel;
     QTimer* RedrawTimer;
+    QLabel* ScenarioLabel;
+    QLabel* VersionLabel;
+
+    // The menu bar: its actions act through the tool bar buttons, so that
+    // they are enabled when the buttons are.
+    QMenu* RecentMenu;
+    QAction* OpenFolderAction;
+    QAction* SaveReportAction;
+    QAction* QuitAction;
+    QAction* PlayAction;
+    QAction* PauseAction;
+    QAction* StopAction;
+    QAction* BatchAction;
+    QAction* ZoomInAction;
+    QAction* ZoomOutAction;
+    QAction* FitAction;
+    QAction* RefreshAction;
+    QAction* FormatAction;
+    QAction* AboutAction;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The worker of a new run, created suspended.
     virtual std::unique_ptr<TWarThread> CreateWorker();
 
@@ -110,6 +147,10 @@ private:
     };
 
     void CreateToolBar();
+    void CreateMenus();
+    void SyncMenuActions();
+    void FillRecentMenu();
+    void ShowScenarioFolder();
     QWidget* CreateRightPanel();
     QWidget* CreateBottomStrip();
     void ConnectHandlers();
@@ -135,4 +176,6 @@ private:
     Vector3D dragPoint;
     // The object attached to each entry of ObjectsList, in list order.
     std::vector<TObjectRef> listedObjects;
+    // The report of the results last shown, as the report file holds it.
+    std::string lastReport;
 };

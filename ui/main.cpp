@@ -1,14 +1,36 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 
 #include "ui/Application.h"
 #include "ui/Warwindow.h"
 
+namespace {
+bool HasScenario(const QString& folder) { return QFileInfo(QDir(folder).filePath("war.ini")).isFile(); }
+
+// Started in a folder with a scenario, the program reads that one; started
+// elsewhere (from a desktop menu), the folder opened last, else the demo
+// installed beside the program.
+void ChooseScenarioFolder() {
+    if (HasScenario(QDir::currentPath())) return;
+    QStringList candidates = TMainWindow::RecentFolders().mid(0, 1);
+    candidates << QCoreApplication::applicationDirPath() + "/../share/kelmora/scenarios/demo";
+    for (const QString& folder : candidates)
+        if (HasScenario(folder) && QDir::setCurrent(folder)) return;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
+    application.setOrganizationName("Kelmora");
     application.setApplicationName("kelmora");
-    application.setApplicationDisplayName("Моделирование");
-    application.setDesktopFileName("kelmora");
+    // Window titles carry it after their own; the main window's ends with it.
+    application.setApplicationDisplayName("Kelmora");
+    application.setApplicationVersion(KELMORA_VERSION);
+    application.setDesktopFileName("org.kelmora.Kelmora");
     application.setWindowIcon(QIcon(":/icons/kelmora.svg"));
+    ChooseScenarioFolder();
     InstallUiCallsHook();
     int result = 0;
     {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "scenario/Ini.h"
 #include "support/TestSupport.h"
@@ -190,6 +191,46 @@ TEST(IniRead, FailureLeavesWhatWasReadBefore) {
     Ini::TIniFile file;
     EXPECT_THROW(file.Read("war.ini"), Ini::TParseError);
     EXPECT_EQ(Render(file.Data()), "a.x=1");
+}
+
+// A failure notes the file and line it was met at (in an included file
+// that file's own line) and the section being read; the message stays as
+// it was.
+TEST(IniRead, FailureNotesWhereItWasMet) {
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Files;  // war.ini first
+        std::string File;
+        int Line;
+        std::string Section;
+    };
+    const std::vector<Case> cases = {
+        {"bad character", {{"war.ini", "# sets\n\n[a]\nx = 1\ny = @\n"}}, "war.ini", 5, "a"},
+        {"before any section", {{"war.ini", "\nx = 1\n"}}, "war.ini", 2, ""},
+        {"CR LF line ends", {{"war.ini", "[a]\r\nx = 1\r\n[b]\r\ny = = 2\r\n"}}, "war.ini", 4, "b"},
+        {"in an included file",
+         {{"war.ini", "[a]\nx = 1\n{inc.ini}\n"}, {"inc.ini", "[b]\ny = 2\nz = 1..2\n"}},
+         "inc.ini",
+         3,
+         "b"},
+        {"missing included file", {{"war.ini", "[a]\n\n{absent.ini}\n"}}, "war.ini", 3, "a"},
+        {"includes itself", {{"war.ini", "[a]\nx = 1\n{war.ini}\n"}}, "war.ini", 3, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        for (const auto& [path, text] : c.Files) WriteFile(path, text);
+        Ini::TIniFile file;
+        try {
+            file.Read("war.ini");
+            ADD_FAILURE() << "read without a failure";
+        } catch (const TException& failure) {
+            EXPECT_EQ(failure.GetPlace().File, c.File);
+            EXPECT_EQ(failure.GetPlace().Line, c.Line);
+            EXPECT_EQ(failure.GetPlace().Section, c.Section);
+            EXPECT_EQ(failure.GetPlace().Key, "");
+        }
+    }
 }
 
 TEST(IniRead, LongFileIsReadWhole) {

@@ -110,6 +110,41 @@ const FailureCase kFailureCases[] = {
 INSTANTIATE_TEST_SUITE_P(Loader, LoaderFailures, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A failure of the load names the section and, where one is missing or
+// mistyped, the key; the message stays as the run log has it.
+TEST(Loader, FailureNotesTheSectionAndKey) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        std::string Section;
+        std::string Key;
+    };
+    const std::vector<Case> cases = {
+        {"object without Z", kSets + Without(kPlant, "Z = 30\n"), "o", "Z"},
+        {"object with text X", kSets + Without(kPlant, "X = 1000\n") + "X = \"1000\"\n", "o", "X"},
+        {"section without type", kSets + "[x]\nname = \"n\"\n", "x", "section_type"},
+        {"set without name", "[s]\nsection_type = \"tth\"\nclassid = \"Radar\"\n", "s", "name"},
+        {"airfield without its fighters' type",
+         kSets + ObjectSection("o", "A", "BAF", Without(kBomberAirfieldKeys, "fighter_type = \"F\"\n")), "o",
+         "fighter_type"},
+        {"duplicate set name", kSets + TthSection("t_radar2", "RADAR", "Radar"), "t_radar2", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        WriteFile("war.ini", c.Text);
+        DispatcherScope dispatcher;
+        try {
+            dispatcher->LoadScenario("war.ini");
+            ADD_FAILURE() << "loaded without a failure";
+        } catch (const TException& failure) {
+            EXPECT_EQ(failure.GetPlace().Section, c.Section);
+            EXPECT_EQ(failure.GetPlace().Key, c.Key);
+            EXPECT_EQ(failure.GetPlace().File, "");
+        }
+    }
+}
+
 TEST(Loader, MissingScenarioFileNamesIt) {
     TempDir dir;
     DispatcherScope dispatcher;

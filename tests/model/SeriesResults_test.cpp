@@ -94,3 +94,24 @@ TEST(SeriesResults, NothingIsKeptOutsideARun) {
     EXPECT_TRUE(record.Series().Columns().empty());
     EXPECT_NE(FormatConfidenceSummary(record.Series()).find("Runs: 0,"), std::string::npos);
 }
+
+// Student's interval of two runs far apart reaches below zero; a count and
+// a duration cannot, so the bound shown is zero.
+TEST(SeriesResults, ConfidenceBoundsNeverGoBelowZero) {
+    TWarStatistics record;
+    const float durations[] = {1.0f, 30.0f};
+    for (int run = 0; run < 2; ++run) {
+        record.Series().BeginRun(run);
+        record.Add(kDestroyedTargetsLabel, run * 9.0f);
+        record.Add(kBreakthroughLabel, 0.0f);
+        record.Add(kDurationLabel, durations[run]);
+        record.Series().EndRun(false);
+    }
+    const std::string summary = FormatConfidenceSummary(record.Series());
+    EXPECT_NE(summary.find("Продолжительность боя (мин): 15.50 [0.00; "), std::string::npos) << summary;
+    EXPECT_NE(summary.find("МОЖ числа уничтоженных целей: 4.50 [0.00; "), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("[-"), std::string::npos) << summary;
+    const TInterval clamped = ClampInterval({-0.2, 1.3}, 0, 1);
+    EXPECT_EQ(clamped.Low, 0.0);
+    EXPECT_EQ(clamped.High, 1.0);
+}

@@ -351,3 +351,30 @@ TEST_F(WarDrawingTest, FarAwayPointsStayWithinIntegerRange) {
 }
 
 }  // namespace
+
+// "Show all objects": the view centres on the placed objects and takes the
+// largest zoom step at which they fit with a margin; with nothing placed it
+// goes back to the initial view.
+TEST_F(WarDrawingTest, FitToObjectsCentresAndTakesTheLargestStepThatFits) {
+    struct Marker : TPlaceableObject {
+        using TPlaceableObject::TPlaceableObject;
+        void Draw(IDrawing*) override {}
+    };
+    drawing->Resize(800, 600);
+    drawing->ZoomIn();
+    drawing->Pan(40, 40);
+    drawing->FitToObjects();
+    EXPECT_DOUBLE_EQ(drawing->Scale(), TWarDrawing::kInitialScale);
+    EXPECT_NEAR(drawing->PixelX(0), 400, 1);
+
+    DispatcherScope scope;
+    Marker west(Vector3D(-5000, 0, 0), MakeTTH("A", "3"));
+    Marker east(Vector3D(5000, 2000, 0), MakeTTH("B", "3"));
+    drawing->FitToObjects();
+    // 10 km across 90 % of 800 pixels: 0.072 pixels a metre at most.
+    EXPECT_DOUBLE_EQ(drawing->Scale(), 0.064);
+    EXPECT_NEAR(drawing->PixelX(0), 400, 1);
+    EXPECT_NEAR(drawing->PixelY(1000), 300, 1);
+    EXPECT_GE(drawing->PixelX(-5000), 0);
+    EXPECT_LE(drawing->PixelX(5000), 800);
+}

@@ -15,8 +15,12 @@
 #include <QtCharts/QChartView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolTip>
+#include <QGraphicsTextItem>
+#include <QAction>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -102,12 +106,13 @@ QStringList Categories(QChartView* view) {
 QString Fixed2(double value) { return QString::number(value, 'f', 2); }
 }  // namespace
 
-TEST(StatWindow, IsAFixedDialogThatOnlyCloseEnds) {
+TEST(StatWindow, IsAResizableDialogThatOnlyCloseEnds) {
     auto record = FinishedSeries({{}});
     TStatWindow window;
     EXPECT_EQ(window.windowTitle(), "Статистика");
-    EXPECT_EQ(window.size(), QSize(480, 362));
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_EQ(window.size(), QSize(TStatWindow::kDefaultWidth, TStatWindow::kDefaultHeight));
+    EXPECT_EQ(window.minimumSize(), QSize(480, 362));
+    EXPECT_GT(window.maximumWidth(), 2000);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(window.windowFlags() & Qt::CustomizeWindowHint);
     EXPECT_EQ(window.GroupBox1->title(), "Статистика");
@@ -346,7 +351,7 @@ TEST(StatDistributions, OneRunHasNoInterval) {
     ASSERT_NE(window.BreakthroughChart, nullptr);
     const QString title = window.BreakthroughChart->chart()->title();
     EXPECT_TRUE(title.contains("1.00")) << title.toStdString();
-    EXPECT_TRUE(title.contains("интервала нет")) << title.toStdString();
+    EXPECT_TRUE(title.contains("(Вильсон): —")) << title.toStdString();
     QBarSet* destroyed = OnlyBarSet(window.DestroyedChart);
     ASSERT_NE(destroyed, nullptr);
     ASSERT_EQ(destroyed->count(), 1);
@@ -379,15 +384,187 @@ TEST(Histogram, BinsTheValuesOfASeries) {
         {"counts, wide bars", {0, 9, 10, 19}, true, 4, {{0, 5, 1}, {5, 10, 1}, {10, 15, 1}, {15, 20, 1}}},
         {"equal measures", {7.5, 7.5}, false, 12, {{7.5, 7.5, 2}}},
         {"measures", {0, 1, 2, 3, 4, 8}, false, 12, {{0, 2, 2}, {2, 4, 2}, {4, 6, 1}, {6, 8, 1}}},
+        // Round widths from a multiple of the width: bars read as 40–45.
+        {"durations", {41.2, 43.9, 47.5, 52.0}, false, 12, {{40, 45, 2}, {45, 50, 1}, {50, 55, 1}}},
+        {"fractions", {0.13, 0.18, 0.31}, false, 12, {{0.1, 0.2, 2}, {0.2, 0.3, 0}, {0.3, 0.4, 1}}},
+        {"one bar across zero", {-0.1, 0.1}, false, 1, {{-0.1, 0.1, 2}}},
+        {"at most the bars allowed", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, false, 3,
+         {{0, 10, 9}, {10, 20, 8}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::vector<THistogramBin> bins = MakeHistogram(c.Values, c.Integral, c.MaxBins);
         ASSERT_EQ(bins.size(), c.Bins.size());
         for (std::size_t i = 0; i < bins.size(); ++i) {
-            EXPECT_DOUBLE_EQ(bins[i].Low, std::get<0>(c.Bins[i])) << i;
-            EXPECT_DOUBLE_EQ(bins[i].High, std::get<1>(c.Bins[i])) << i;
+            EXPECT_NEAR(bins[i].Low, std::get<0>(c.Bins[i]), 1e-12) << i;
+            EXPECT_NEAR(bins[i].High, std::get<1>(c.Bins[i]), 1e-12) << i;
             EXPECT_EQ(bins[i].Count, std::get<2>(c.Bins[i])) << i;
         }
     }
+}
+
+namespace {
+// A series as a long batch of the demo gives it: kills spread over a dozen
+// counts, durations over some twenty minutes.
+std::unique_ptr<TWarStatistics> SpreadSeries(int runs) {
+    std::vector<RunOutcome> outcomes;
+    for (int i = 0; i < runs; ++i) {
+        const float destroyed = static_cast<float>((i * 7) % 13);
+        const float duration = 38.0f + static_cast<float>((i * 37) % 230) / 10.0f;
+        outcomes.push_back({destroyed, i % 3 == 0 ? 1.0f : 0.0f, duration, false, {}});
+    }
+    return FinishedSeries(outcomes);
+}
+
+// The texts of the chart's scene: title, axis titles and axis labels.
+QStringList SceneTexts(QChartView* view) {
+    QStringList texts;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) texts << text->toPlainText();
+    return texts;
+}
+
+// Shows the distributions page at the window's size and lets the charts
+// lay themselves out.
+void ShowDistributions(TStatWindow& window) {
+    window.Pages->setCurrentWidget(window.DistributionsPage);
+    window.show();
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+}
+}  // namespace
+
+// Every bar's label is drawn in full at the default size: nothing elided
+// to "..." or to a vertical ellipsis.
+TEST(StatDistributions, AxisLabelsReadInFullAtTheDefaultSize) {
+    auto record = SpreadSeries(100);
+    TStatWindow window;
+    ShowDistributions(window);
+    for (QChartView* view : {window.DestroyedChart, window.DurationChart}) {
+        const QStringList categories = Categories(view);
+        ASSERT_GE(categories.size(), 4);
+        const QStringList texts = SceneTexts(view);
+        for (const QString& category : categories)
+            EXPECT_TRUE(texts.contains(category)) << category.toStdString() << " not drawn whole";
+        for (const QString& text : texts) {
+            EXPECT_FALSE(text.contains("...") || text.contains(QChar(0x2026)) || text.contains(QChar(0x22EE)))
+                << text.toStdString();
+        }
+    }
+    // Durations are labelled with the minutes each bar holds.
+    const QStringList minutes = Categories(window.DurationChart);
+    EXPECT_TRUE(minutes.contains("40–45")) << minutes.join(' ').toStdString();
+    EXPECT_TRUE(SceneTexts(window.DurationChart).contains("мин"));
+}
+
+// The statistics window as the user sees it: at its default size, with
+// charts drawn (many colours), not one flat colour.
+TEST(StatDistributions, ScreenshotHasTheWindowsSizeAndContent) {
+    auto record = SpreadSeries(40);
+    TStatWindow window;
+    ShowDistributions(window);
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(shot.size() / shot.devicePixelRatio(), window.size());
+    std::set<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 3)
+        for (int x = 0; x < shot.width(); x += 3) colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 20u);
+    // Each chart shows more than its background.
+    for (QChartView* view : {window.DestroyedChart, window.DurationChart, window.BreakthroughChart}) {
+        const QImage chart = view->grab().toImage();
+        std::set<QRgb> chartColours;
+        for (int y = 0; y < chart.height(); y += 2)
+            for (int x = 0; x < chart.width(); x += 2) chartColours.insert(chart.pixel(x, y));
+        EXPECT_GT(chartColours.size(), 5u);
+    }
+}
+
+// Intervals stay within what the quantity can be, and where the runs gave
+// fewer than two distinct values there is no interval to show.
+TEST(StatDistributions, IntervalsStayInRangeAndNeedTwoDistinctValues) {
+    struct Case {
+        const char* Name;
+        std::vector<RunOutcome> Runs;
+        std::vector<QString> Shown;
+    };
+    const std::vector<Case> cases = {
+        {"two runs far apart",
+         {{0, 0, 1, false, {}}, {9, 1, 30, false, {}}},
+         {"уничтожено 4.50 [0.00; ", "бой 15.50 мин [0.00; "}},
+        {"two equal runs", {{3, 0, 42, false, {}}, {3, 0, 42, false, {}}}, {"уничтожено 3.00 [—]", "бой 42.00 мин [—]"}},
+        {"one run", {{3, 0, 42, false, {}}}, {"уничтожено 3.00 [—]", "бой 42.00 мин [—]"}},
+        {"close runs", {{3, 0, 40, false, {}}, {4, 0, 41, false, {}}, {5, 0, 42, false, {}}},
+         {"уничтожено 4.00 [1.52; 6.48]", "бой 41.00 мин [38.52; 43.48]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto record = FinishedSeries(c.Runs);
+        TStatWindow window;
+        const QString text = window.RunsLabel->text();
+        for (const QString& shown : c.Shown) EXPECT_TRUE(text.contains(shown)) << text.toStdString();
+        EXPECT_FALSE(text.contains("[-")) << text.toStdString();
+        EXPECT_FALSE(text.contains("; -")) << text.toStdString();
+    }
+}
+
+TEST(StatDistributions, HoveringABarShowsItsRangeAndCount) {
+    auto record = FinishedSeries({{2, 0, 41, false, {}}, {2, 0, 44, false, {}}, {3, 0, 47, false, {}}});
+    TStatWindow window;
+    ShowDistributions(window);
+    QBarSet* duration = OnlyBarSet(window.DurationChart);
+    ASSERT_NE(duration, nullptr);
+    ASSERT_EQ(Categories(window.DurationChart).value(0), "40–45");
+    emit duration->hovered(true, 0);
+    EXPECT_EQ(QToolTip::text(), "40–45 мин: 2 прогона");
+    QBarSet* destroyed = OnlyBarSet(window.DestroyedChart);
+    emit destroyed->hovered(true, 1);
+    EXPECT_EQ(QToolTip::text(), "3: 1 прогон");
+    emit destroyed->hovered(false, 1);
+    EXPECT_TRUE(ui_testing::WaitUntil([] { return !QToolTip::isVisible(); }, 3000));
+}
+
+// A chart saves as it shows, as PNG or SVG by the name's suffix, through a
+// temporary file: a failed save leaves nothing behind.
+TEST(StatDistributions, ChartsSaveAsPngAndSvg) {
+    TempDir dir;
+    auto record = SpreadSeries(20);
+    TStatWindow window;
+    ShowDistributions(window);
+    ASSERT_TRUE(window.SaveChartTo(window.DurationChart, "duration.png"));
+    const QImage png("duration.png", "PNG");
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(png.size() / window.DurationChart->devicePixelRatioF(), window.DurationChart->size());
+
+    ASSERT_TRUE(window.SaveChartTo(window.DestroyedChart, "destroyed.svg"));
+    const std::string svg = ReadFile("destroyed.svg");
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("Уничтожено целей за прогон"), std::string::npos);
+
+    EXPECT_FALSE(window.SaveChartTo(window.DurationChart, "missing/duration.png"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+
+    // Each chart offers a window of its own and both formats.
+    const QList<QAction*> actions = window.DurationChart->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(window.DurationChart->contextMenuPolicy(), Qt::ActionsContextMenu);
+    actions[0]->trigger();
+    const auto opened = window.findChildren<QDialog*>();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0]->windowTitle(), "Продолжительность боя");
+    EXPECT_NE(opened[0]->findChild<QChartView*>(), nullptr);
+}
+
+// The window hands its report to the nearest keeper among its parents, so
+// that it can be saved after the window has closed.
+TEST(StatReport, TheKeeperAmongTheParentsGetsTheReport) {
+    struct Keeper : QWidget, IReportKeeper {
+        void KeepReport(std::string bytes) override { Kept = std::move(bytes); }
+        std::string Kept;
+    } keeper;
+    QWidget inner(&keeper);
+    auto record = FinishedSeries({{2, 0, 10, false, {{"SAM1", "Выпущено ракет", 3}}}});
+    TStatWindow window(&inner);
+    EXPECT_EQ(keeper.Kept, "");
+    window.show();
+    EXPECT_EQ(keeper.Kept, FormatReport(*record));
 }

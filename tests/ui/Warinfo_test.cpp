@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "UiTestSupport.h"
 #include "support/TestSupport.h"
@@ -48,8 +49,10 @@ TEST_F(InfoWindowTest, FormAsLaidOut) {
     EXPECT_TRUE(form.windowFlags() & Qt::Tool);
     EXPECT_EQ(form.windowTitle(), "Информация об объекте");
     EXPECT_EQ(form.size(), QSize(430, 481));
-    EXPECT_EQ(form.ObjectView->columnWidth(0), 200);
-    EXPECT_EQ(form.ObjectView->columnWidth(1), 200);
+    // The names' column fits the names; the values take the rest.
+    EXPECT_EQ(form.ObjectView->columnWidth(0) + form.ObjectView->columnWidth(1),
+              form.ObjectView->viewport()->width());
+    EXPECT_FALSE(form.ObjectView->horizontalScrollBar()->isVisible());
     EXPECT_EQ(form.Panel1->height(), 30);
     EXPECT_EQ(form.BitBtn1->text(), "Обновить");
     ASSERT_EQ(form.ObjectView->rowCount(), 2);

@@ -1,22 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSlider>
+#include <QTextBrowser>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <filesystem>
+#include <tuple>
 
 #include "UiTestSupport.h"
 #include "core/Exceptions.h"
 #include "support/TestSupport.h"
 #include "ui/Aboutwnd.h"
+#include "ui/ErrorBox.h"
+#include "ui/Helpwnd.h"
 #include "ui/PaintBox.h"
 #include "ui/RowsView.h"
 #include "ui/Wardrawing.h"
@@ -89,13 +99,14 @@ TEST(MainWindowLayout, ControlsAsTheFormHasThem) {
     EXPECT_EQ(window.windowTitle(), "Моделирование отражения налета. Kelmora");
     EXPECT_EQ(window.size(), QSize(866, 658));
 
+    // Each hint names the key of its menu command, where it has one.
     const std::vector<std::pair<QToolButton*, QString>> buttons = {
-        {window.PlayButton, "Запуск"},
-        {window.PauseButton, "Пауза"},
-        {window.StopButton, "Останов"},
-        {window.StatButton, "Статистика"},
-        {window.ZoomInButton, "Увеличение масштаба"},
-        {window.ZoomOutButton, "Уменьшение масштаба"},
+        {window.PlayButton, "Запуск (Ctrl+R)"},
+        {window.PauseButton, "Пауза (F8)"},
+        {window.StopButton, "Останов (Shift+F8)"},
+        {window.StatButton, "Статистика (Ctrl+B)"},
+        {window.ZoomInButton, "Увеличение масштаба (Ctrl++)"},
+        {window.ZoomOutButton, "Уменьшение масштаба (Ctrl+-)"},
         {window.ToolButton5, "О программе"}};
     for (const auto& [button, hint] : buttons) {
         EXPECT_EQ(button->toolTip(), hint);
@@ -108,12 +119,10 @@ TEST(MainWindowLayout, ControlsAsTheFormHasThem) {
     EXPECT_FALSE(window.StopButton->isEnabled());
     EXPECT_TRUE(window.StatButton->isEnabled());
 
-    EXPECT_EQ(window.Panel1->width(), 232);
+    EXPECT_EQ(window.Panel1->width(), 340);
     EXPECT_EQ(window.ObjectsList->height(), 111);
     EXPECT_EQ(window.ObjectView->horizontalHeaderItem(0)->text(), "Имя");
     EXPECT_EQ(window.ObjectView->horizontalHeaderItem(1)->text(), "Значения");
-    EXPECT_EQ(window.ObjectView->columnWidth(0), 150);
-    EXPECT_EQ(window.ObjectView->columnWidth(1), 150);
     EXPECT_EQ(window.UpdateButton->text(), "Обновить");
     EXPECT_EQ(window.Label1->text(), "Время:");
     EXPECT_EQ(window.TimeLabel->text(), "--:--.--");
@@ -131,7 +140,34 @@ TEST(MainWindowLayout, ControlsAsTheFormHasThem) {
     EXPECT_EQ(window.RedrawTimer->interval(), 100);
     EXPECT_TRUE(window.RedrawTimer->isActive());
     // The field takes the rest of the window beside the panel.
-    EXPECT_GT(window.WarField->width(), 866 - 232 - 20);
+    EXPECT_GT(window.WarField->width(), 866 - 340 - 20);
+    EXPECT_EQ(window.VersionLabel->text(), "Kelmora " KELMORA_VERSION);
+}
+
+// The rows of the demo's busiest objects read whole at the default size:
+// no horizontal scroll bar, no value cut short.
+TEST(MainWindowLayout, ObjectRowsFitWithoutAHorizontalScrollBar) {
+    TMainWindow window;
+    window.show();
+    const TInfoRows rows = {{"Имя", "Western airfield"},
+                            {"ТТХ", "Fighter base"},
+                            {"Бомбардировщиков на задании", "12"},
+                            {"Бомбардировщиков потеряно", "3"},
+                            {"Занято каналов сопровождения", "2 из 6"},
+                            {"Истребителей на задании", "4"},
+                            {"Эффективность", "0.63"}};
+    window.ObjectView->Fill(rows);
+    QCoreApplication::processEvents();
+    const TRowsView& view = *window.ObjectView;
+    EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(view.columnWidth(0) + view.columnWidth(1), view.viewport()->width());
+    for (int row = 0; row < view.rowCount(); ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QTableWidgetItem* item = view.item(row, column);
+            const int needed = QFontMetrics(item->font()).horizontalAdvance(item->text());
+            EXPECT_GE(view.columnWidth(column), needed) << item->text().toStdString();
+        }
+    }
 }
 
 TEST(MainWindowLayout, AboutBox) {
@@ -139,6 +175,7 @@ TEST(MainWindowLayout, AboutBox) {
     EXPECT_EQ(about.windowTitle(), "О программе...");
     EXPECT_EQ(about.size(), QSize(338, 168));
     EXPECT_EQ(about.ProductName->text(), "Моделирование отражения воздушного налета");
+    EXPECT_EQ(about.VersionLabel->text(), "Kelmora, версия " KELMORA_VERSION);
     EXPECT_EQ(about.CloseButton->text(), "Закрыть");
     EXPECT_FALSE(about.ProgramIcon->pixmap().isNull());
 
@@ -159,7 +196,42 @@ TEST(MainWindowLayout, AnErrorEscapingAHandlerIsShown) {
     EXPECT_FALSE(QCoreApplication::sendEvent(&failing, &event));
     ASSERT_EQ(modals.Titles.size(), 1u);
     EXPECT_EQ(modals.Titles[0], "Ошибка");
-    EXPECT_EQ(modals.Texts[0], "Wrong type");
+    EXPECT_EQ(modals.Texts[0], ErrorText("Wrong type"));
+}
+
+// Every command of the menu bar, with its standard key where it has one.
+TEST(MainWindowMenu, CommandsAndTheirKeys) {
+    TMainWindow window;
+    QStringList menus;
+    for (QAction* menu : window.menuBar()->actions()) menus << menu->text();
+    EXPECT_EQ(menus, QStringList({"&Файл", "&Моделирование", "&Вид", "&Справка"}));
+    const std::vector<std::tuple<QAction*, QString, QKeySequence>> commands = {
+        {window.OpenFolderAction, "&Открыть папку сценария...", QKeySequence::Open},
+        {window.SaveReportAction, "&Сохранить отчет...", QKeySequence::Save},
+        {window.QuitAction, "&Выход", QKeySequence::Quit},
+        {window.PlayAction, "&Запуск", QKeySequence("Ctrl+R")},
+        {window.PauseAction, "&Пауза", QKeySequence("F8")},
+        {window.StopAction, "&Останов", QKeySequence("Shift+F8")},
+        {window.BatchAction, "&Серия прогонов...", QKeySequence("Ctrl+B")},
+        {window.ZoomInAction, "&Увеличить", QKeySequence::ZoomIn},
+        {window.ZoomOutAction, "У&меньшить", QKeySequence::ZoomOut},
+        {window.FitAction, "&Показать все объекты", QKeySequence("Ctrl+0")},
+        {window.RefreshAction, "&Обновить список объектов", QKeySequence::Refresh},
+        {window.FormatAction, "&Формат сценария", QKeySequence::HelpContents},
+        {window.AboutAction, "&О программе...", QKeySequence()}};
+    for (const auto& [action, text, key] : commands) {
+        EXPECT_EQ(action->text(), text);
+        EXPECT_EQ(action->shortcut(), key) << text.toStdString();
+    }
+    // Nothing to save before some results were shown.
+    EXPECT_FALSE(window.SaveReportAction->isEnabled());
+
+    window.FormatAction->trigger();
+    const auto help = window.findChildren<THelpWindow*>();
+    ASSERT_EQ(help.size(), 1);
+    EXPECT_TRUE(help[0]->Text->toPlainText().contains("war.ini"));
+    window.FormatAction->trigger();
+    EXPECT_EQ(window.findChildren<THelpWindow*>().size(), 1);
 }
 
 TEST(MainWindowSpeed, TrackBarSetsTheTimeScale) {
@@ -405,6 +477,87 @@ TEST_F(RunWindowTest, ClosingDuringARunStopsItFirst) {
     EXPECT_TRUE(modals.Titles.empty());
 }
 
+// The run commands of the menu act through the buttons and show their
+// state: Play is off while a run goes on, Pause and Stop only then.
+TEST_F(RunWindowTest, RunCommandsFollowTheButtons) {
+    EXPECT_TRUE(window.PlayAction->isEnabled());
+    EXPECT_FALSE(window.StopAction->isEnabled());
+    window.PlayAction->trigger();
+    ASSERT_TRUE(window.IsRunning());
+    EXPECT_FALSE(window.PlayAction->isEnabled());
+    EXPECT_FALSE(window.OpenFolderAction->isEnabled());
+    EXPECT_FALSE(window.BatchAction->isEnabled());
+    EXPECT_TRUE(window.PauseAction->isEnabled());
+    window.PauseAction->trigger();
+    EXPECT_TRUE(window.Worker()->IsPaused());
+    EXPECT_TRUE(window.PauseAction->isChecked());
+    // Play's key during a run does nothing.
+    window.PlayAction->trigger();
+    window.StopAction->trigger();
+    EXPECT_FALSE(window.IsRunning());
+    EXPECT_TRUE(window.PlayAction->isEnabled());
+    EXPECT_FALSE(window.PauseAction->isChecked());
+    EXPECT_TRUE(window.OpenFolderAction->isEnabled());
+    EXPECT_TRUE(modals.Titles.empty());
+}
+
+// A folder with war.ini becomes the scenario of the next runs and heads the
+// recent folders; one without leaves the scenario as it was and says why.
+TEST_F(RunWindowTest, OpeningAScenarioFolder) {
+    testing_support::TempDir dir;
+    QSettings().remove("scenario/folders");
+    QDir().mkdir("with");
+    QDir().mkdir("without");
+    testing_support::WriteFile("with/war.ini", "[a]\n");
+    const QString with = QDir("with").absolutePath();
+
+    EXPECT_TRUE(window.OpenScenarioFolder("with"));
+    EXPECT_EQ(QDir::currentPath(), with);
+    EXPECT_EQ(TMainWindow::RecentFolders(), QStringList({with}));
+    EXPECT_EQ(window.ScenarioLabel->text(), "Сценарий: with");
+    EXPECT_TRUE(modals.Titles.empty());
+
+    EXPECT_FALSE(window.OpenScenarioFolder("../without"));
+    EXPECT_EQ(QDir::currentPath(), with);
+    EXPECT_EQ(TMainWindow::RecentFolders(), QStringList({with}));
+    ASSERT_EQ(modals.Titles.size(), 1u);
+    EXPECT_EQ(modals.Titles[0], "Открыть папку сценария");
+    EXPECT_TRUE(modals.Texts[0].contains("нет файла сценария war.ini")) << modals.Texts[0].toStdString();
+    EXPECT_TRUE(modals.Texts[0].contains("Сценарий остается прежним"));
+
+    // Opened again it moves to the head; no folder is listed twice.
+    testing_support::WriteFile("../war.ini", "[a]\n");
+    EXPECT_TRUE(window.OpenScenarioFolder(".."));
+    EXPECT_TRUE(window.OpenScenarioFolder(with));
+    const QStringList recent = TMainWindow::RecentFolders();
+    ASSERT_EQ(recent.size(), 2);
+    EXPECT_EQ(recent[0], with);
+
+    // Not while a run goes on.
+    window.PlayButton->click();
+    modals.Titles.clear();
+    EXPECT_FALSE(window.OpenScenarioFolder(".."));
+    EXPECT_EQ(QDir::currentPath(), with);
+    EXPECT_EQ(modals.Titles.size(), 1u);
+    window.StopButton->click();
+    QSettings().remove("scenario/folders");
+}
+
+// The report of the results last shown is saved from the main window the
+// way the statistics window saves it: a failed save leaves nothing.
+TEST_F(RunWindowTest, SavesTheReportOfTheResultsLastShown) {
+    testing_support::TempDir dir;
+    window.KeepReport(";\r\nreport\r\n");
+    EXPECT_TRUE(window.SaveReportAction->isEnabled());
+    EXPECT_TRUE(window.SaveReportTo("report.txt"));
+    EXPECT_EQ(testing_support::ReadFile("report.txt"), ";\r\nreport\r\n");
+    EXPECT_FALSE(window.SaveReportTo("missing/report.txt"));
+    ASSERT_EQ(modals.Titles.size(), 2u);
+    EXPECT_EQ(modals.Texts[0], "Файл статистики успешно сохранен");
+    EXPECT_EQ(modals.Texts[1], "Ошибка при записи файла");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
 // A run that cannot even create its dispatcher fails before loading: the
 // user is told why and no statistics appear.
 TEST_F(RunWindowTest, ARunThatNeverLoadedShowsItsErrorAndNoStatistics) {
@@ -414,7 +567,7 @@ TEST_F(RunWindowTest, ARunThatNeverLoadedShowsItsErrorAndNoStatistics) {
     ASSERT_TRUE(WaitUntil([&] { return !window.IsRunning(); }));
     ASSERT_EQ(modals.Titles.size(), 1u);
     EXPECT_EQ(modals.Titles[0], "Ошибка");
-    EXPECT_EQ(modals.Texts[0], "Dispatcher instance already exists");
+    EXPECT_EQ(modals.Texts[0], ErrorText("Dispatcher instance already exists"));
     EXPECT_EQ(WarStatistics.load(), nullptr);
     EXPECT_TRUE(window.PlayButton->isEnabled());
 }
@@ -487,13 +640,17 @@ TEST_F(RunWindowTest, TheDemoScenarioRunsToItsStatistics) {
 struct FailedLoadCase {
     const char* name;
     const char* scenario;  // null: no war.ini at all
+    // What the error box says besides the message: where the failure was
+    // met, as far as the reader knows it.
+    std::vector<QString> place;
 };
 
 void PrintTo(const FailedLoadCase& c, std::ostream* out) { *out << c.name; }
 
 class FailedLoadTest : public RunWindowTest, public ::testing::WithParamInterface<FailedLoadCase> {};
 
-// The run ends at once; the user is told why and no statistics appear.
+// The run ends at once; the user is told why, where and with the message of
+// the run log, and no statistics appear.
 TEST_P(FailedLoadTest, ShowsTheErrorAndNoStatistics) {
     testing_support::TempDir dir;
     if (GetParam().scenario) testing_support::WriteFile("war.ini", GetParam().scenario);
@@ -502,15 +659,32 @@ TEST_P(FailedLoadTest, ShowsTheErrorAndNoStatistics) {
     ASSERT_TRUE(WaitUntil([&] { return !window.IsRunning(); }));
     ASSERT_EQ(modals.Titles.size(), 1u);
     EXPECT_EQ(modals.Titles[0], "Ошибка");
-    EXPECT_FALSE(modals.Texts[0].isEmpty());
-    EXPECT_EQ(modals.Texts[0].toStdString(), window.Worker()->GetError());
+    EXPECT_EQ(modals.Classes[0], "TErrorBox");
+    const std::string& message = window.Worker()->GetError();
+    ASSERT_FALSE(message.empty());
+    const QString text = modals.Texts[0];
+    EXPECT_TRUE(text.endsWith("\nСообщение: " + QString::fromStdString(message))) << text.toStdString();
+    for (const QString& part : GetParam().place) EXPECT_TRUE(text.contains(part)) << text.toStdString();
+    // Wide enough for a path and a message.
+    EXPECT_GE(modals.Widths[0], TErrorBox::kMinimumTextWidth);
     EXPECT_EQ(WarStatistics.load(), nullptr);
     EXPECT_TRUE(window.PlayButton->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, FailedLoadTest,
-                         ::testing::Values(FailedLoadCase{"SyntaxError", "[tth]\nname = = \"Радар\"\n"},
-                                           FailedLoadCase{"MissingFile", nullptr}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const char* const kPlantWithoutZ =
+    "[set_plant]\nsection_type = \"tth\"\nname = \"Plant\"\nclassid = \"protected object\"\n"
+    "[obj_plant]\nsection_type = \"object\"\nname = \"Plant 1\"\ntth = \"Plant\"\nX = 5000\nY = 0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, FailedLoadTest,
+    ::testing::Values(
+        FailedLoadCase{"SyntaxError", "[tth]\nname = = \"Радар\"\n",
+                       {"Синтаксическая ошибка.", "Файл: war.ini, строка 2", "Раздел [tth]"}},
+        FailedLoadCase{"MissingFile", nullptr, {"Не удается открыть файл.\nСообщение: Cannot open file"}},
+        FailedLoadCase{"MissingKey", kPlantWithoutZ,
+                       {"Ключ отсутствует или его значение имеет неверный тип.\nРаздел [obj_plant], ключ Z\n"}},
+        // The file includes itself from its third line.
+        FailedLoadCase{"IncludeCycle", "# loops\n[radar]\n{war.ini}\n", {"Файл: war.ini, строка 3\nРаздел [radar]"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
+
 #include "ui/Application.h"
 
 #include "ui/Warwindow.h"
@@ -10,6 +12,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     TApplication application(argc, argv);
+    // Settings such as the recent scenario folders go to a test location,
+    // never into the user's own.
+    QStandardPaths::setTestModeEnabled(true);
+    application.setOrganizationName("Kelmora");
+    application.setApplicationName("kelmora-ui-tests");
     InstallUiCallsHook();
     const int result = RUN_ALL_TESTS();
     TUiCalls::Uninstall();

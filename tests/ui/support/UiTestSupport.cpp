@@ -138,6 +138,7 @@ void ModalWatcher::Check() {
     if (!dialog) return;
     Titles.push_back(dialog->windowTitle());
     Classes.push_back(dialog->metaObject()->className());
+    Widths.push_back(dialog->width());
     TWarStatistics* record = WarStatistics.load();
     RecordedRuns.push_back(record ? static_cast<int>(record->Series().Runs().size()) : -1);
     if (auto* box = qobject_cast<QMessageBox*>(dialog))

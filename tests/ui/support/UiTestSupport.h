@@ -108,6 +108,8 @@ public:
     std::vector<QString> Texts;
     // The class of each closed window, as Qt names it.
     std::vector<std::string> Classes;
+    // The width of each window as it was shown.
+    std::vector<int> Widths;
     // For each window, the per-run results the current record held then.
     std::vector<int> RecordedRuns;
 

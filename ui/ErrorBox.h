@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QMessageBox>
+#include <string>
+
+#include "core/Exceptions.h"
+
+// What went wrong, said in Russian, then where in the scenario (file, line,
+// section, key) as far as the failure knows it, then the message as the run
+// log records it, so that the two can be matched.
+QString ErrorText(const std::string& message, const TErrorPlace& place = TErrorPlace());
+
+// The program's error box: "Ошибка", a critical icon, OK, and wide enough
+// for a path and a message to be read without resizing it.
+class TErrorBox : public QMessageBox {
+    Q_OBJECT
+public:
+    TErrorBox(QWidget* parent, const QString& text);
+
+    static constexpr int kMinimumTextWidth = 420;
+};
+
+// Shows the box and waits until it is closed.
+void ShowError(QWidget* parent, const std::string& message, const TErrorPlace& place = TErrorPlace());
