@@ -16,6 +16,7 @@ struct TRunRecord {
     bool Failed = false;          // it ended by an error...
     std::string Error;            // ...with this message
     bool Stopped = false;         // it was cut short: its values are incomplete
+    int RepeatOf = 0;             // the earlier run it repeats exactly, or 0
     // Every value the run added (its three run values, the defenders' and
     // airfields' figures), in the order added.
     std::vector<TAddedValue> Values;
