@@ -85,8 +85,8 @@ std::string FormatConfidenceSummary(const TSeriesResults& series) {
     text += ", ended by an error: " + std::to_string(failed) + "\n";
     if (repeats.Any())
         text += "Run " + std::to_string(repeats.FirstRepeat) + " repeats run " + std::to_string(repeats.RepeatOf) +
-                " (a cycle of " + std::to_string(repeats.Cycle()) +
-                " runs): the intervals are over the distinct runs only; --rng philox does not repeat\n";
+                " (a cycle of " + std::to_string(repeats.Cycle()) + (repeats.Cycle() == 1 ? " run" : " runs") +
+                "): the intervals are over the distinct runs only; --rng philox does not repeat\n";
     if (runs == 0) return text;
     const auto meanLine = [](const char* label, const std::vector<double>& values) {
         const TMeanEstimate e = EstimateMean(values);
