@@ -12,6 +12,7 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TSeriesResults;
 class TWarStatistics;
 
 // One bar of a histogram: the values v with Low <= v < High (the last bar
@@ -30,6 +31,13 @@ std::vector<THistogramBin> MakeHistogram(const std::vector<double>& values, bool
 // A save dialog that appends the suffix to a name typed without one while
 // its first filter is chosen, and leaves the name alone under the others.
 void UseSuffixOfFirstFilter(QFileDialog& dialog, const QStringList& filters, const QString& suffix);
+
+// Which generator produced the runs of a series and from where, for a
+// reader who wants to repeat or continue it; empty for a series without runs.
+QString GeneratorText(const TSeriesResults& series);
+// The note on runs that repeat earlier ones (the first of them, the cycle,
+// the distinct runs), empty when no run repeats another.
+QString RepeatNoteText(const TSeriesResults& series);
 
 // The results of a finished series: the tree of the record (the run values,
 // then each object with its values), the report file, and beside them the
