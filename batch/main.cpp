@@ -10,6 +10,7 @@
 
 #include "batch/EventTrace.h"
 #include "batch/Options.h"
+#include "batch/RepeatWarning.h"
 #include "core/Encoding.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -132,7 +133,11 @@ int Run(TBatchOptions options) {
     runner.OnRunStart = [&trace](int run) {
         if (trace) trace->BeginRun(run);
     };
-    runner.OnRunEnd = [&](const TRunRecord& record) { ReportRun(record, options, progress); };
+    TRepeatWarning repeatWarning(options.FirstRun, options.Runs);
+    runner.OnRunEnd = [&](const TRunRecord& record) {
+        repeatWarning.Tell(record, progress);
+        ReportRun(record, options, progress);
+    };
     const TSeriesRunner::TOutcome outcome = runner.RunAll();
     CloseLog();
     if (outcome != TSeriesRunner::TOutcome::Finished) return Fail("the series stopped before its end");

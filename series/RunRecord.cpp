@@ -32,6 +32,7 @@ void TRunAccumulator::Add(const TRunRecord& record) {
 
 void TRunAccumulator::AddNow(const TRunRecord& record) {
     statistics.Series().BeginRun(record.Start);
+    if (record.RepeatOf > 0) statistics.Series().MarkRepeatOf(record.RepeatOf);
     statistics.AddAll(record.Values);
     statistics.Series().EndRun(record.Failed);
     ++nextRun;

@@ -18,6 +18,7 @@ struct TRunRecord {
     std::string Error;            // ...with this message
     TErrorPlace Place;            // ...met there in the scenario, as far as known
     bool Stopped = false;         // it was cut short: its values are incomplete
+    int RepeatOf = 0;             // the earlier run it repeats exactly, or 0
     // Every value the run added (its three run values, the defenders' and
     // airfields' figures), in the order added.
     std::vector<TAddedValue> Values;

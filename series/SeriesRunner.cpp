@@ -111,6 +111,7 @@ void TSeriesRunner::LaunchRun(int run, bool notify) {
     if (OnRunStart) OnRunStart(run);
     currentRun = run;
     currentStart = generator->StartRun(run);
+    currentRepeatOf = repeats.Note(run, currentStart);
     // The run's own record, current while it runs, notes every value in
     // order; the series' record gets them when the run is accepted.
     runValues = std::make_unique<TWarStatistics>();
@@ -140,6 +141,7 @@ TRunRecord TSeriesRunner::CollectRun() {
     TRunRecord record;
     record.Run = currentRun;
     record.Start = currentStart;
+    record.RepeatOf = currentRepeatOf;
     record.Error = worker->GetError();
     record.Place = worker->GetErrorPlace();
     record.Failed = !record.Error.empty();

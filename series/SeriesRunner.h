@@ -13,6 +13,7 @@
 
 #include "core/Warthread.h"
 #include "series/RunGenerator.h"
+#include "series/RepeatDetector.h"
 #include "series/RunRecord.h"
 #include "stats/WarStatistics.h"
 
@@ -129,6 +130,8 @@ private:
     // The run under way: its number, start and own statistics record.
     int currentRun = 0;
     TRandomStart currentStart;
+    int currentRepeatOf = 0;
+    TRepeatDetector repeats;
     std::unique_ptr<TWarStatistics> runValues;
 
     // Guards the worker against RequestCancel from another thread.

@@ -45,7 +45,7 @@ std::string FormatSeriesCsv(const TSeriesResults& series) {
               [&](std::size_t a, std::size_t b) { return series.Columns()[a] < series.Columns()[b]; });
 
     std::string csv = "run,start_state," + CsvField(kDestroyedTargetsLabel) + "," + CsvField(kBreakthroughLabel) +
-                      "," + CsvField(kDurationLabel) + ",error";
+                      "," + CsvField(kDurationLabel) + ",error,repeat_of";
     for (std::size_t column : order) {
         const auto& [object, label] = series.Columns()[column];
         csv += "," + CsvField(DisplayText(object) + "/" + label);
@@ -54,7 +54,8 @@ std::string FormatSeriesCsv(const TSeriesResults& series) {
     int number = series.FirstRunNumber() - 1;
     for (const TRunResult& run : series.Runs()) {
         csv += std::to_string(++number) + "," + FormatRandomStart(run.Start) + "," + Number(run.DestroyedTargets) +
-               "," + Number(run.Breakthrough) + "," + Number(run.Duration) + "," + (run.Failed ? "1" : "0");
+               "," + Number(run.Breakthrough) + "," + Number(run.Duration) + "," + (run.Failed ? "1" : "0") + "," +
+               (run.RepeatOf > 0 ? std::to_string(run.RepeatOf) : std::string());
         for (std::size_t column : order) csv += "," + Number(series.Value(run, column));
         csv += "\r\n";
     }
@@ -66,17 +67,27 @@ bool WriteSeriesCsv(const std::string& path, const TSeriesResults& series, std::
 }
 
 std::string FormatConfidenceSummary(const TSeriesResults& series) {
+    // A repeated run adds no information: the intervals are those of the
+    // distinct runs, or they would look narrower than the series warrants.
     std::vector<double> destroyed, duration;
     int breakthroughs = 0, failed = 0;
     for (const TRunResult& run : series.Runs()) {
+        failed += run.Failed ? 1 : 0;
+        if (run.RepeatOf > 0) continue;
         destroyed.push_back(run.DestroyedTargets);
         duration.push_back(run.Duration);
         breakthroughs += run.Breakthrough > 0.5f ? 1 : 0;
-        failed += run.Failed ? 1 : 0;
     }
-    const int runs = static_cast<int>(series.Runs().size());
+    const TRepeatSummary repeats = series.Repeats();
+    const int runs = repeats.Distinct;
     std::string text = "-- 95 % confidence intervals (not part of the statistics report) --\n";
-    text += "Runs: " + std::to_string(runs) + ", ended by an error: " + std::to_string(failed) + "\n";
+    text += "Runs: " + std::to_string(repeats.Runs);
+    if (repeats.Any()) text += ", of which " + std::to_string(repeats.Distinct) + " distinct";
+    text += ", ended by an error: " + std::to_string(failed) + "\n";
+    if (repeats.Any())
+        text += "Run " + std::to_string(repeats.FirstRepeat) + " repeats run " + std::to_string(repeats.RepeatOf) +
+                " (a cycle of " + std::to_string(repeats.Cycle()) + (repeats.Cycle() == 1 ? " run" : " runs") +
+                "): the intervals are over the distinct runs only; --rng philox does not repeat\n";
     if (runs == 0) return text;
     const auto meanLine = [](const char* label, const std::vector<double>& values) {
         const TMeanEstimate e = EstimateMean(values);

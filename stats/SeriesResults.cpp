@@ -12,6 +12,26 @@ void TSeriesResults::BeginRun(std::int32_t startState) {
     BeginRun(start);
 }
 
+void TSeriesResults::MarkRepeatOf(int earlierRun) {
+    if (Open) RunResults.back().RepeatOf = earlierRun;
+}
+
+TRepeatSummary TSeriesResults::Repeats() const {
+    TRepeatSummary summary;
+    summary.Runs = static_cast<int>(RunResults.size());
+    int number = FirstNumber;
+    for (const TRunResult& run : RunResults) {
+        if (run.RepeatOf == 0) {
+            ++summary.Distinct;
+        } else if (!summary.Any()) {
+            summary.FirstRepeat = number;
+            summary.RepeatOf = run.RepeatOf;
+        }
+        ++number;
+    }
+    return summary;
+}
+
 void TSeriesResults::EndRun(bool failed) {
     if (!Open) return;
     RunResults.back().Failed = failed;

@@ -236,6 +236,31 @@ void OpenChartWindow(QWidget* parent, const QString& title, QChartView* view) {
 }
 }  // namespace
 
+QString GeneratorText(const TSeriesResults& series) {
+    if (series.Runs().empty()) return QString();
+    const TRandomStart& first = series.Runs().front().Start;
+    if (first.Kind == TRandomKind::Classic)
+        return QString("Генератор: классический, начальное состояние %1.").arg(first.State);
+    const int last = series.FirstRunNumber() + static_cast<int>(series.Runs().size()) - 1;
+    return QString("Генератор: philox, зерно %1, прогоны %2–%3.")
+        .arg(QString::number(first.Seed))
+        .arg(series.FirstRunNumber())
+        .arg(last);
+}
+
+QString RepeatNoteText(const TSeriesResults& series) {
+    const TRepeatSummary repeats = series.Repeats();
+    if (!repeats.Any()) return QString();
+    return QString("Прогон %1 начинается там же, где прогон %2, и повторяет его: серия повторяет цикл из %3 "
+                   "прогонов, различных прогонов %4 из %5. Оценки — по различным прогонам; генератор philox "
+                   "повторов не дает.")
+        .arg(repeats.FirstRepeat)
+        .arg(repeats.RepeatOf)
+        .arg(repeats.Cycle())
+        .arg(repeats.Distinct)
+        .arg(repeats.Runs);
+}
+
 std::vector<THistogramBin> MakeHistogram(const std::vector<double>& values, bool integral, int maxBins) {
     if (values.empty()) return {};
     maxBins = std::max(1, maxBins);
@@ -401,15 +426,18 @@ void TStatWindow::CreateDistributionsPage() {
         layout->addWidget(SaveCsv, 0, Qt::AlignRight);
         return;
     }
+    // A repeated run adds no information: the figures are those of the
+    // distinct runs.
     std::vector<double> destroyed, duration;
     int breakthroughs = 0, failed = 0;
     for (const TRunResult& run : runs) {
+        failed += run.Failed ? 1 : 0;
+        if (run.RepeatOf > 0) continue;
         destroyed.push_back(run.DestroyedTargets);
         duration.push_back(run.Duration);
         breakthroughs += run.Breakthrough > 0.5f ? 1 : 0;
-        failed += run.Failed ? 1 : 0;
     }
-    const int count = static_cast<int>(runs.size());
+    const int count = static_cast<int>(destroyed.size());
     const auto destroyedBins = MakeHistogram(destroyed, true);
     const auto durationBins = MakeHistogram(duration, false, 8);
     const auto destroyedChart = [destroyedBins] {
@@ -427,8 +455,13 @@ void TStatWindow::CreateDistributionsPage() {
     AddChartActions(DurationChart, durationChart, "Продолжительность боя");
     AddChartActions(BreakthroughChart, breakthroughChart, "Вероятность прорыва");
 
-    QString summary = QString("Прогонов: %1, с ошибкой: %2. Средние (95 %): ").arg(count).arg(failed);
+    QString summary = QString("Прогонов: %1").arg(runs.size());
+    if (count < static_cast<int>(runs.size())) summary += QString(", из них различных: %1").arg(count);
+    summary += QString(", с ошибкой: %1. Средние (95 %): ").arg(failed);
     summary += MeanText("уничтожено", destroyed, QString()) + ", " + MeanText("бой", duration, " мин");
+    summary += "\n" + GeneratorText(statistics->Series());
+    const QString note = RepeatNoteText(statistics->Series());
+    if (!note.isEmpty()) summary += "\n" + note;
     RunsLabel->setText(summary);
 
     // One above the other, each as wide as the window: side by side the

@@ -14,6 +14,7 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TSeriesResults;
 class TWarStatistics;
 
 // One bar of a histogram: the values v with Low <= v < High (the last bar
@@ -47,6 +48,12 @@ public:
 protected:
     ~IReportKeeper() = default;
 };
+// Which generator produced the runs of a series and from where, for a
+// reader who wants to repeat or continue it; empty for a series without runs.
+QString GeneratorText(const TSeriesResults& series);
+// The note on runs that repeat earlier ones (the first of them, the cycle,
+// the distinct runs), empty when no run repeats another.
+QString RepeatNoteText(const TSeriesResults& series);
 
 // The results of a finished series: the tree of the record (the run values,
 // then each object with its values), the report file, and beside them the

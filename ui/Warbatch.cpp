@@ -1,11 +1,13 @@
 #include "ui/Warbatch.h"
 
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/Log.h"
+#include "ui/Statwnd.h"
 
 TBatchModeling::TBatchModeling(int runCount_, std::string logFileName_, QWidget* parent)
     : QDialog(parent), runCount(runCount_), logFileName(std::move(logFileName_)) {
@@ -33,11 +35,24 @@ TBatchModeling::~TBatchModeling() {
     }
 }
 
+void TBatchModeling::SetGenerator(TRandomKind kind, std::uint64_t seed) {
+    generatorKind = kind;
+    generatorSeed = seed;
+}
+
 TBatchModeling::TResult TBatchModeling::Execute() {
     FormCreate();
     if (result == TResult::None) exec();
     FormClose();
+    if (result == TResult::Finished) TellRepeats();
     return result;
+}
+
+// Repeated runs leave fewer distinct runs than the user asked for; the
+// statistics window notes it too, but this is where the series ends.
+void TBatchModeling::TellRepeats() {
+    const QString note = statistics ? RepeatNoteText(statistics->Series()) : QString();
+    if (!note.isEmpty()) QMessageBox::information(parentWidget(), "Повторы прогонов", note);
 }
 
 void TBatchModeling::FormCreate() {
@@ -47,7 +62,9 @@ void TBatchModeling::FormCreate() {
     if (!logFileName.empty()) OpenLog(logFileName.c_str());
     TSeriesSettings settings;
     settings.RunCount = runCount;
-    runner = std::make_unique<TSeriesRunner>(settings);
+    std::unique_ptr<IRunGenerator> generator;
+    if (generatorKind == TRandomKind::Philox) generator = std::make_unique<TCounterGenerator>(generatorSeed);
+    runner = std::make_unique<TSeriesRunner>(settings, std::move(generator));
     runner->SetWorkerFactory([this] { return CreateWorker(); });
     runner->OnRunEnd = [this](const TRunRecord&) { NextRun(); };
     runner->OnSeriesEnd = [this](TSeriesRunner::TOutcome outcome) { SeriesEnded(outcome); };

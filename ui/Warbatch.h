@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "core/Random.h"
 #include "core/Warthread.h"
 #include "series/SeriesRunner.h"
 #include "stats/WarStatistics.h"
@@ -24,8 +26,14 @@ public:
     // Waits for any worker still held.
     ~TBatchModeling() override;
 
+    // The generator of the batch's runs: the classic one goes on from its
+    // current state (the default), the counter-based one places every run
+    // from the seed and the run's number. Before Execute.
+    void SetGenerator(TRandomKind kind, std::uint64_t seed = 0);
+
     // Starts the first run, shows the dialog until the batch is finished or
-    // cancelled, then stops what is left and closes the log.
+    // cancelled, then stops what is left and closes the log. A finished
+    // batch whose runs repeated earlier ones says so before it returns.
     TResult Execute();
     // The start of the batch and the end of each run: shows the progress.
     void NextRun();
@@ -59,9 +67,12 @@ private:
     void FormCreate();
     void FormClose();
     void SeriesEnded(TSeriesRunner::TOutcome outcome);
+    void TellRepeats();
 
     int runCount;
     std::string logFileName;
+    TRandomKind generatorKind = TRandomKind::Classic;
+    std::uint64_t generatorSeed = 0;
     std::unique_ptr<TSeriesRunner> runner;
     std::unique_ptr<TWarStatistics> statistics;
     int calls = 0;

@@ -1,6 +1,7 @@
 #include "ui/Warstat.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -52,15 +53,29 @@ TBatchOptions::TBatchOptions(QWidget* parent) : QDialog(parent) {
     ShowLogFile(QDir::current().absoluteFilePath("kelmora.log"));
     Browse = new QPushButton("Обзор...", GroupBox1);
     Browse->setEnabled(false);
+    GeneratorLabel = new QLabel("Генератор:", GroupBox1);
+    GeneratorBox = new QComboBox(GroupBox1);
+    GeneratorBox->addItems({"классический", "philox"});
+    SeedLabel = new QLabel("Зерно:", GroupBox1);
+    SeedEdit = new QLineEdit("0", GroupBox1);
+    SeedEdit->setToolTip("Целое число от 0 до 18446744073709551615");
+    SeedEdit->setEnabled(false);
+    connect(GeneratorBox, &QComboBox::currentIndexChanged, this, &TBatchOptions::GeneratorChanged);
     connect(WriteLog, &QCheckBox::clicked, this, &TBatchOptions::WriteLogClick);
     connect(Browse, &QPushButton::clicked, this, &TBatchOptions::BrowseClick);
 
     auto* grid = new QGridLayout(GroupBox1);
     grid->addWidget(Label1, 0, 0);
     grid->addWidget(NumRunsEdit, 0, 1, Qt::AlignLeft);
-    grid->addWidget(WriteLog, 1, 0);
-    grid->addWidget(LogFile, 1, 1);
-    grid->addWidget(Browse, 1, 2);
+    auto* generatorRow = new QHBoxLayout;
+    generatorRow->addWidget(GeneratorBox);
+    generatorRow->addWidget(SeedLabel);
+    generatorRow->addWidget(SeedEdit, 1);
+    grid->addWidget(GeneratorLabel, 1, 0);
+    grid->addLayout(generatorRow, 1, 1, 1, 2);
+    grid->addWidget(WriteLog, 2, 0);
+    grid->addWidget(LogFile, 2, 1);
+    grid->addWidget(Browse, 2, 2);
     grid->setColumnStretch(1, 1);
 
     OkButton = new QPushButton("Запуск", this);
@@ -76,7 +91,7 @@ TBatchOptions::TBatchOptions(QWidget* parent) : QDialog(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(GroupBox1, 1);
     layout->addLayout(buttons);
-    setFixedSize(480, 122);
+    setFixedSize(480, 152);
 }
 
 TBatchOptions::~TBatchOptions() = default;
@@ -91,6 +106,8 @@ void TBatchOptions::ShowLogFile(const QString& path) {
     LogFile->setToolTip(LogFile->text());
     LogFile->setCursorPosition(LogFile->text().size());
 }
+
+void TBatchOptions::GeneratorChanged() { SeedEdit->setEnabled(GeneratorBox->currentIndex() == 1); }
 
 void TBatchOptions::WriteLogClick() { Browse->setEnabled(WriteLog->isChecked()); }
 
@@ -112,6 +129,17 @@ void TBatchOptions::BrowseClick() {
 }
 
 void TBatchOptions::OkButtonClick() {
+    const bool counter = GeneratorBox->currentIndex() == 1;
+    bool isSeed = true;
+    const QString seedText = SeedEdit->text().trimmed();
+    const std::uint64_t seedValue = counter && !seedText.isEmpty() ? seedText.toULongLong(&isSeed, 10) : 0;
+    if (!isSeed) {
+        QMessageBox::warning(this, "Ошибка",
+                             "Зерно генератора — целое число от 0 до 18446744073709551615:\n" + seedText);
+        return;
+    }
+    generator = counter ? TRandomKind::Philox : TRandomKind::Classic;
+    seed = seedValue;
     bool isNumber = false;
     const int value = NumRunsEdit->cleanText().toInt(&isNumber);
     runCount = isNumber ? std::clamp(value, NumRunsEdit->minimum(), NumRunsEdit->maximum()) : 1;
@@ -127,6 +155,7 @@ std::unique_ptr<TBatchModeling> TBatchOptions::CreateBatch(int runs, const std::
 // Runs while this window is hidden; Execute shows it again afterwards.
 void TBatchOptions::RunBatch() {
     std::unique_ptr<TBatchModeling> batch = CreateBatch(runCount, logFileName);
+    batch->SetGenerator(generator, seed);
     batch->Execute();
     std::unique_ptr<TWarStatistics> record = batch->TakeStatistics();
     const int failed = batch->FailedRuns();

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "core/Random.h"
+
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -16,7 +20,9 @@ class TBatchModeling;
 // the user closes them.
 void ShowBatchOptions(QWidget* parent);
 
-// The options of a batch: the number of runs and the run log. "Запуск" hides
+// The options of a batch: the number of runs, the generator (the classic
+// one, going on from its state, or the counter-based one under a seed) and
+// the run log. "Запуск" hides
 // the window, runs the batch, shows its statistics and brings the window back
 // with its settings unchanged; "Закрыть" or Escape returns to the caller.
 class TBatchOptions : public QDialog {
@@ -31,6 +37,8 @@ public:
 
     void WriteLogClick();
     void BrowseClick();
+    // The seed field serves the counter-based generator only.
+    void GeneratorChanged();
     // Takes the settings and ends this showing of the window, so that
     // Execute runs the batch.
     void OkButtonClick();
@@ -38,6 +46,8 @@ public:
     // The settings of the last "Запуск".
     int RunCount() const { return runCount; }
     const std::string& LogFileName() const { return logFileName; }
+    TRandomKind Generator() const { return generator; }
+    std::uint64_t Seed() const { return seed; }
 
     QGroupBox* GroupBox1;
     QLabel* Label1;
@@ -45,6 +55,10 @@ public:
     QCheckBox* WriteLog;
     QLineEdit* LogFile;
     QPushButton* Browse;
+    QLabel* GeneratorLabel;
+    QComboBox* GeneratorBox;  // "классический", "philox"
+    QLabel* SeedLabel;
+    QLineEdit* SeedEdit;
     QPushButton* OkButton;
     QPushButton* BitBtn2;
 
@@ -58,4 +72,6 @@ private:
 
     int runCount = 0;
     std::string logFileName;
+    TRandomKind generator = TRandomKind::Classic;
+    std::uint64_t seed = 0;
 };

@@ -49,7 +49,10 @@ status=0
 (cd "$start" && "$batch" --runs 3 --dir "$scenario" --report out/report.txt --trace trace.txt --log run.log \
   > "$work/stdout" 2> "$work/stderr") || status=$?
 expect_status 0 "$status" "clean series"
-[ -s "$work/stderr" ] && fail "clean series wrote to standard error: $(cat "$work/stderr")"
+# The scenario draws no random number, so every run starts where run 1 did
+# and repeats it: that is the one thing said on standard error.
+[ "$(cat "$work/stderr")" = "kelmora-batch: run 2 starts where run 1 did and repeats it: the series repeats a cycle of 1 run and has 1 distinct run of 3 (--rng philox avoids this)" ] \
+  || fail "clean series wrote to standard error: $(cat "$work/stderr")"
 [ -f "$scenario/trace.txt" ] || [ -f "$scenario/out/report.txt" ] && fail "output files written in DIR"
 
 head -n 5 "$work/stdout" > "$work/head"

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "stats/Confidence.h"
 #include "stats/SeriesReport.h"
@@ -75,10 +79,10 @@ TEST(SeriesResults, PerRunValuesSumToTheRecordAndGoToCsv) {
     const std::string csv = FormatSeriesCsv(series);
     const std::string expected =
         "run,start_state,МОЖ числа уничтоженных целей,Вероятность прорыва,Продолжительность боя (мин),error,"
-        "\"SAM, \"\"north\"\"/Получено ЦУ\",ЗРК-2/Выпущено ракет\r\n"
-        "1,100,2,0,1.5,0,1,3\r\n"
-        "2,101,0,0,1.5,1,2,0\r\n"
-        "3,102,4,1,1.5,0,3,3\r\n";
+        "repeat_of,\"SAM, \"\"north\"\"/Получено ЦУ\",ЗРК-2/Выпущено ракет\r\n"
+        "1,100,2,0,1.5,0,,1,3\r\n"
+        "2,101,0,0,1.5,1,,2,0\r\n"
+        "3,102,4,1,1.5,0,,3,3\r\n";
     EXPECT_EQ(csv, expected);
 
     const std::string summary = FormatConfidenceSummary(series);
@@ -114,4 +118,50 @@ TEST(SeriesResults, ConfidenceBoundsNeverGoBelowZero) {
     const TInterval clamped = ClampInterval({-0.2, 1.3}, 0, 1);
     EXPECT_EQ(clamped.Low, 0.0);
     EXPECT_EQ(clamped.High, 1.0);
+}
+
+// Runs given as (start state, destroyed, breakthrough); a start seen before
+// marks the run as a repeat of the first run that had it.
+std::unique_ptr<TWarStatistics> HandMadeSeries(const std::vector<std::array<int, 3>>& runs) {
+    auto record = std::make_unique<TWarStatistics>();
+    std::map<int, int> firstRunAt;
+    int number = 0;
+    for (const auto& [state, destroyed, breakthrough] : runs) {
+        ++number;
+        record->Series().BeginRun(state);
+        const auto [at, isNew] = firstRunAt.emplace(state, number);
+        if (!isNew) record->Series().MarkRepeatOf(at->second);
+        record->Add(kDestroyedTargetsLabel, static_cast<float>(destroyed));
+        record->Add(kBreakthroughLabel, static_cast<float>(breakthrough));
+        record->Add(kDurationLabel, 10.0f + destroyed);
+        record->Series().EndRun(false);
+    }
+    record->Finish(number);
+    return record;
+}
+
+// Six runs of which runs 5 and 6 repeat runs 3 and 4: the intervals are those
+// of the four distinct runs, not narrowed by the copies.
+TEST(SeriesResults, RepeatsAreNamedInTheCsvAndLeftOutOfTheIntervals) {
+    const auto repeated =
+        HandMadeSeries({{{7, 1, 0}}, {{8, 3, 1}}, {{9, 2, 0}}, {{10, 6, 1}}, {{9, 2, 0}}, {{10, 6, 1}}});
+    const auto distinct = HandMadeSeries({{{7, 1, 0}}, {{8, 3, 1}}, {{9, 2, 0}}, {{10, 6, 1}}});
+
+    const std::string csv = FormatSeriesCsv(repeated->Series());
+    EXPECT_NE(csv.find("\r\n4,10,6,1,16,0,\r\n5,9,2,0,12,0,3\r\n6,10,6,1,16,0,4\r\n"), std::string::npos) << csv;
+
+    const std::string summary = FormatConfidenceSummary(repeated->Series());
+    EXPECT_NE(summary.find("Runs: 6, of which 4 distinct, ended by an error: 0\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Run 5 repeats run 3 (a cycle of 2 runs)"), std::string::npos) << summary;
+    // Everything after the two heading lines is the distinct runs' summary.
+    const auto intervals = [](const std::string& text) {
+        std::size_t at = 0;
+        for (int line = 0; line < 2 + (text.find("repeats run") != std::string::npos); ++line)
+            at = text.find('\n', at) + 1;
+        return text.substr(at);
+    };
+    const std::string plain = FormatConfidenceSummary(distinct->Series());
+    EXPECT_EQ(plain.find("distinct"), std::string::npos) << plain;
+    EXPECT_EQ(intervals(summary), intervals(plain));
+    EXPECT_NE(intervals(plain).find("Вероятность прорыва: 0.50 ["), std::string::npos) << plain;
 }

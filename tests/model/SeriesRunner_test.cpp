@@ -128,6 +128,57 @@ public:
 
 }  // namespace
 
+// A generator whose starts go 0, 1, 2, 3, 1, 2, 3, ...: the classic
+// generator's cycle in small, run 5 repeating run 2 with a cycle of 3.
+class CyclingGenerator : public IRunGenerator {
+public:
+    TRandomStart StartRun(int run) override {
+        SetRandomState(run == 1 ? 0 : 1 + (run - 2) % 3);
+        return CurrentRandomStart();
+    }
+};
+
+TEST(SeriesRunner, MarksARunThatStartsWhereAnEarlierOneDidAsItsRepeat) {
+    TempDir dir;
+    WriteFile("war.ini", kOneObjectScenario);
+    TSeriesRunner runner(Series(1, 8), std::make_unique<CyclingGenerator>());
+    Observed seen;
+    seen.Watch(runner);
+    ASSERT_EQ(runner.RunAll(), TSeriesRunner::TOutcome::Finished);
+
+    std::vector<int> repeatOf;
+    for (const TRunRecord& record : seen.Ended) repeatOf.push_back(record.RepeatOf);
+    EXPECT_EQ(repeatOf, (std::vector<int>{0, 0, 0, 0, 2, 3, 4, 2}));
+    const std::unique_ptr<TWarStatistics> record = runner.TakeStatistics();
+    std::vector<int> stored;
+    for (const TRunResult& run : record->Series().Runs()) stored.push_back(run.RepeatOf);
+    EXPECT_EQ(stored, repeatOf);
+    const TRepeatSummary repeats = record->Series().Repeats();
+    EXPECT_EQ(repeats.Runs, 8);
+    EXPECT_EQ(repeats.Distinct, 4);
+    EXPECT_EQ(repeats.FirstRepeat, 5);
+    EXPECT_EQ(repeats.RepeatOf, 2);
+    EXPECT_EQ(repeats.Cycle(), 3);
+}
+
+TEST(RepeatDetector, AStartIsARepeatOnlyOfTheFirstRunThatHadItAndOnlyOfTheSameGenerator) {
+    TRandomStart classic;
+    classic.State = 716;
+    TRandomStart counter;
+    counter.Kind = TRandomKind::Philox;
+    counter.Seed = 716;
+    TRandomStart otherRun = counter;
+    otherRun.Run = 1;
+    TRepeatDetector detector;
+    EXPECT_EQ(detector.Note(1, classic), 0);
+    EXPECT_EQ(detector.Note(2, counter), 0);
+    EXPECT_EQ(detector.Note(3, otherRun), 0);
+    EXPECT_EQ(detector.Note(4, classic), 1);
+    EXPECT_EQ(detector.Note(5, classic), 1);
+    EXPECT_EQ(detector.Note(1, classic), 0);  // the same run asked again
+    EXPECT_EQ(detector.Note(6, otherRun), 3);
+}
+
 TEST(SeriesRunner, NumbersRunsFromTheFirstRunAndPlacesTheGeneratorForEach) {
     TempDir dir;
     WriteFile("war.ini", kOneObjectScenario);

@@ -345,6 +345,36 @@ TEST(StatDistributions, ShowTheRunsOfAFinishedSeries) {
     EXPECT_FALSE(window.SaveCsvTo("missing/runs.csv"));
 }
 
+// Runs 4 and 5 repeat runs 2 and 3: the figures are those of the three
+// distinct runs, and the note says which run began the cycle.
+TEST(StatDistributions, RepeatedRunsAreNotedAndLeftOutOfTheFigures) {
+    auto record = std::make_unique<TWarStatistics>();
+    const float destroyed[] = {1, 3, 5, 3, 5};
+    for (int run = 0; run < 5; ++run) {
+        record->Series().BeginRun(700 + (run < 3 ? run : run - 2));
+        if (run >= 3) record->Series().MarkRepeatOf(run - 1);
+        record->Add(kDestroyedTargetsLabel, destroyed[run]);
+        record->Add(kBreakthroughLabel, run == 1 || run == 3 ? 1.0f : 0.0f);
+        record->Add(kDurationLabel, 20);
+        record->Series().EndRun(false);
+    }
+    record->Finish(5);
+    TStatWindow window;
+    QBarSet* bars = OnlyBarSet(window.DestroyedChart);
+    ASSERT_NE(bars, nullptr);
+    double counted = 0;
+    for (int i = 0; i < bars->count(); ++i) counted += bars->at(i);
+    EXPECT_EQ(counted, 3);
+    const QString title = window.BreakthroughChart->chart()->title();
+    EXPECT_TRUE(title.contains("0.33")) << title.toStdString();
+    const QString text = window.RunsLabel->text();
+    EXPECT_TRUE(text.contains("Прогонов: 5, из них различных: 3, с ошибкой: 0")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Генератор: классический, начальное состояние 700.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Прогон 4 начинается там же, где прогон 2, и повторяет его: серия повторяет цикл из 2 "
+                              "прогонов, различных прогонов 3 из 5."))
+        << text.toStdString();
+}
+
 TEST(StatDistributions, OneRunHasNoInterval) {
     auto record = FinishedSeries({{4, 1, 7, false, {}}});
     TStatWindow window;

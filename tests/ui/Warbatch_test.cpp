@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -157,7 +158,7 @@ TEST(BatchOptions, ControlsAndTheLogFileChoice) {
     TempDir dir;
     TBatchOptions options;
     EXPECT_EQ(options.windowTitle(), "Статистика");
-    EXPECT_EQ(options.size(), QSize(480, 122));
+    EXPECT_EQ(options.size(), QSize(480, 152));
     EXPECT_EQ(options.minimumSize(), options.maximumSize());
     EXPECT_TRUE(options.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(options.GroupBox1->title(), "Параметры");
@@ -174,6 +175,13 @@ TEST(BatchOptions, ControlsAndTheLogFileChoice) {
     EXPECT_EQ(options.OkButton->text(), "Запуск");
     EXPECT_TRUE(options.OkButton->isDefault());
     EXPECT_EQ(options.BitBtn2->text(), "Закрыть");
+    EXPECT_EQ(options.GeneratorBox->currentText(), "классический");
+    EXPECT_EQ(options.GeneratorBox->count(), 2);
+    EXPECT_FALSE(options.SeedEdit->isEnabled());
+    options.GeneratorBox->setCurrentIndex(1);
+    EXPECT_TRUE(options.SeedEdit->isEnabled());
+    options.GeneratorBox->setCurrentIndex(0);
+    EXPECT_FALSE(options.SeedEdit->isEnabled());
 
     options.show();
     QTest::mouseClick(options.WriteLog, Qt::LeftButton);
@@ -300,9 +308,20 @@ TEST(BatchModeling, RunsTheScenarioAndShowsItsStatistics) {
         EXPECT_EQ(TimeScale.load(), 40);
         EXPECT_EQ(WarStatistics.load(), nullptr);
 
-        // The failed runs are reported before the statistics.
+        // The failed runs are reported before the statistics. These
+        // scenarios draw no random number, so every run after the first
+        // starts where it did and repeats it: the batch says so too.
         const auto classes = script.Classes();
-        const auto box = std::find(classes.begin(), classes.end(), "QMessageBox");
+        std::vector<std::size_t> errorBoxes, repeatBoxes;
+        for (std::size_t i = 0; i < script.Seen.size(); ++i) {
+            if (classes[i] != "QMessageBox") continue;
+            (script.Seen[i].Title == "Повторы прогонов" ? repeatBoxes : errorBoxes).push_back(i);
+        }
+        EXPECT_EQ(repeatBoxes.size(), c.Runs > 1 ? 1u : 0u);
+        for (std::size_t i : repeatBoxes)
+            EXPECT_TRUE(script.Seen[i].Text.startsWith("Прогон 2 начинается там же, где прогон 1"))
+                << script.Seen[i].Text.toStdString();
+        const auto box = errorBoxes.empty() ? classes.end() : classes.begin() + errorBoxes.front();
         if (c.FailedRuns > 0) {
             ASSERT_NE(box, classes.end());
             EXPECT_LT(box, std::find(classes.begin(), classes.end(), "TStatWindow"));
@@ -335,6 +354,56 @@ TEST(BatchModeling, RunsTheScenarioAndShowsItsStatistics) {
         EXPECT_EQ(runLines, c.Runs) << log;
         EXPECT_EQ(log.find("older"), std::string::npos);
     }
+}
+
+// The generator chosen in the options places the batch's runs: philox runs
+// from the seed and their numbers, named in the statistics window; a seed
+// that is not a 64-bit number is refused before any run.
+TEST(BatchOptions, ThePhiloxChoiceRunsTheBatchFromItsSeed) {
+    TempDir dir;
+    WriteFile("war.ini", kOneObjectScenario);
+    TimeScaleGuard scale(40);
+    BatchTrace trace;
+    ObservedOptions options(trace);
+    ModalScript script;
+    std::vector<TRandomStart> starts;
+    QString runsText;
+    script.On("TBatchOptions", [&](QWidget*) {
+        if (script.Count("TBatchOptions") > 1) {
+            options.BitBtn2->click();
+            return;
+        }
+        options.NumRunsEdit->setValue(3);
+        options.GeneratorBox->setCurrentIndex(1);
+        options.SeedEdit->setText("18446744073709551616");
+        QTest::mouseClick(options.OkButton, Qt::LeftButton);
+        options.SeedEdit->setText(" 42 ");
+        QTest::mouseClick(options.OkButton, Qt::LeftButton);
+    });
+    script.On("TBatchModeling", [](QWidget*) {});
+    script.On("TStatWindow", [&](QWidget* widget) {
+        auto* window = static_cast<TStatWindow*>(widget);
+        for (const TRunResult& run : WarStatistics.load()->Series().Runs()) starts.push_back(run.Start);
+        runsText = window->RunsLabel->text();
+        window->Close->click();
+    });
+    options.Execute();
+
+    const auto classes = script.Classes();
+    ASSERT_GE(classes.size(), 2u);
+    EXPECT_EQ(classes[1], "QMessageBox");
+    EXPECT_TRUE(script.Seen[1].Text.contains("18446744073709551616")) << script.Seen[1].Text.toStdString();
+    EXPECT_EQ(script.Count("TBatchModeling"), 1);
+    EXPECT_EQ(options.Generator(), TRandomKind::Philox);
+    EXPECT_EQ(options.Seed(), 42u);
+    ASSERT_EQ(starts.size(), 3u);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        EXPECT_EQ(starts[i].Kind, TRandomKind::Philox);
+        EXPECT_EQ(starts[i].Seed, 42u);
+        EXPECT_EQ(starts[i].Run, i + 1);
+    }
+    EXPECT_TRUE(runsText.contains("Генератор: philox, зерно 42, прогоны 1–3.")) << runsText.toStdString();
+    SelectRandomGenerator(TRandomKind::Classic);
 }
 
 TEST(BatchModeling, CancellingStopsTheCurrentRunAndDiscardsTheRecord) {
