@@ -510,7 +510,14 @@ TEST_P(FailedLoadTest, ShowsTheErrorAndNoStatistics) {
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, FailedLoadTest,
                          ::testing::Values(FailedLoadCase{"SyntaxError", "[tth]\nname = = \"Радар\"\n"},
-                                           FailedLoadCase{"MissingFile", nullptr}),
+                                           FailedLoadCase{"MissingFile", nullptr},
+                                           // Loads, then fails: no figures either.
+                                           FailedLoadCase{"ModelTimeLimit",
+                                                          "[run]\nsection_type = \"run\"\nmax_model_time = 0.001\n"
+                                                          "[r]\nsection_type = \"tth\"\nname = \"R\"\n"
+                                                          "classid = \"Radar\"\nview_period = 1\n"
+                                                          "[o]\nsection_type = \"object\"\nname = \"Eye\"\n"
+                                                          "tth = \"R\"\nX = 0\nY = 0\nZ = 0\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
