@@ -112,6 +112,12 @@ interrupt() {  # signal
   [ -f "$work/int.txt" ] || fail "$signal: no report file"
   [ "$(($(wc -l < "$work/int.csv") - 1))" -eq "$done" ] || fail "$signal: the table lacks the finished rows"
   grep -qF 'continue the series with --seed' "$work/out" || fail "$signal: no continuation line"
+  # The same bytes as a series of just those runs: nothing of the abandoned
+  # run is in, and the continuation starts with it.
+  tail -n +2 "$work/out" > "$work/int.out"
+  "$batch" --dir "$root/scenarios/large" --runs "$done" --csv "$work/n.csv" > "$work/n.out" 2> /dev/null || true
+  cmp -s "$work/int.out" "$work/n.out" || fail "$signal: the report differs from that of $done runs"
+  cmp -s "$work/int.csv" "$work/n.csv" || fail "$signal: the table differs from that of $done runs"
 }
 interrupt INT
 interrupt TERM
