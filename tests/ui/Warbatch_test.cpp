@@ -299,8 +299,8 @@ TEST(BatchModeling, RunsTheScenarioAndShowsItsStatistics) {
             EXPECT_TRUE(Contains(tree, QString("Количество испытаний: %1.00").arg(c.Runs)));
             EXPECT_EQ(seriesRuns, static_cast<std::size_t>(c.Runs));
             EXPECT_EQ(failedInSeries, static_cast<std::size_t>(c.FailedRuns));
+            EXPECT_FALSE(logOpenDuringStatistics);
         }
-        EXPECT_FALSE(logOpenDuringStatistics);
         EXPECT_EQ(TimeScale.load(), 40);
         EXPECT_EQ(WarStatistics.load(), nullptr);
 
