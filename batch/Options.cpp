@@ -1,7 +1,10 @@
 #include "batch/Options.h"
 
+#include "core/Dispatcher.h"
+
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <sstream>
 
@@ -18,6 +21,7 @@ struct TTypedValues {
     std::string Seed;
     std::string Generator;
     std::string FirstRun;
+    std::string MaxModelTime;
 };
 
 template <typename T>
@@ -29,6 +33,18 @@ bool ParseWholeNumber(const std::string& text, T min, T max, T& result) {
     if (value < min || value > max) return false;
     result = value;
     return true;
+}
+
+// Seconds as typed, from 0.001 to the dispatcher's limit, in milliseconds.
+bool ParseModelTime(const std::string& text, unsigned& milliseconds) {
+    double seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, seconds);
+    if (text.empty() || error != std::errc() || ptr != end || !std::isfinite(seconds)) return false;
+    constexpr double kMaxSeconds = TWarDispatcher::kMaxModelTimeLimit / 1000.0;
+    if (seconds < 0.001 || seconds > kMaxSeconds) return false;
+    milliseconds = static_cast<unsigned>(std::llround(seconds * 1000.0));
+    return milliseconds >= 1 && milliseconds <= TWarDispatcher::kMaxModelTimeLimit;
 }
 
 // The usage line lists the options that take a value, wrapped under the
@@ -67,8 +83,11 @@ void Declare(CLI::App& app, TBatchOptions& options, TTypedValues& typed) {
         "report (means over the runs) to standard output.");
     app.footer(
         "File names are taken relative to the folder the tool was started in.\n"
-        "Exit status: 0 every run ended normally, 1 some run ended with an error,\n"
-        "2 bad arguments or a file that cannot be written.\n");
+        "Outputs are checked before the first run. Ctrl-C ends the run under way\n"
+        "and reports the runs finished before it; a second Ctrl-C ends at once.\n"
+        "Exit status: 0 every run ended normally, 1 some run ended with an error\n"
+        "or an output could not be written, 2 bad arguments or an output that\n"
+        "cannot be created, 130 interrupted.\n");
     app.formatter(std::make_shared<TFormatter>());
     // A repeated option keeps its last value, as it always did.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -96,6 +115,11 @@ void Declare(CLI::App& app, TBatchOptions& options, TTypedValues& typed) {
                    "philox only: number the runs from K (default 1), so that\n"
                    "--first-run K --runs N computes runs K to K+N-1 of the series")
         ->type_name("K");
+    app.add_option("--max-model-time", typed.MaxModelTime,
+                   "end every run that has not ended after SECONDS of model time\n"
+                   "(0.001 to 1800000) as failed, over the scenario's own limit\n"
+                   "(max_model_time in [run], 48 hours by default)")
+        ->type_name("SECONDS");
     app.add_option("--dir", options.Dir, "folder holding war.ini and its includes (default: the\nworking directory)")
         ->type_name("DIR");
     app.add_option("--log", options.LogFile, "write the run log of the series to FILE")->type_name("FILE");
@@ -163,6 +187,8 @@ std::string Check(const CLI::App& app, TBatchOptions& options, const TTypedValue
     }
     if (app.count("--runs") > 0 && !ParseWholeNumber(typed.Runs, 1, TBatchOptions::kMaxRuns, options.Runs))
         return "--runs takes a whole number from 1 to " + std::to_string(TBatchOptions::kMaxRuns);
+    if (app.count("--max-model-time") > 0 && !ParseModelTime(typed.MaxModelTime, options.MaxModelTime))
+        return "--max-model-time takes a number of seconds from 0.001 to 1800000";
     return CheckGenerator(app, options, typed);
 }
 

@@ -25,6 +25,9 @@ struct TBatchOptions {
     int FirstRun = 1;
     // "SECTION.KEY=VALUE" texts of --set, in the order given.
     std::vector<std::string> Overrides;
+    // The limit of model time of every run in milliseconds, over the
+    // scenario's own; 0 keeps the scenario's.
+    unsigned MaxModelTime = 0;
     bool Help = false;
     bool Version = false;
 

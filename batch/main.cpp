@@ -3,13 +3,17 @@
 // allowed here.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "batch/EventTrace.h"
+#include "batch/Interrupt.h"
 #include "batch/Options.h"
+#include "batch/OutputCheck.h"
 #include "batch/RepeatWarning.h"
 #include "core/Encoding.h"
 #include "core/Log.h"
@@ -31,6 +35,39 @@ constexpr int kExitUsage = 2;
 int Fail(const std::string& message) {
     std::cerr << "kelmora-batch: " << message << '\n';
     return kExitUsage;
+}
+
+// An output lost after the series ran: the runs are done, the data is not.
+int FailWrite(const std::string& message) {
+    Fail(message);
+    return kExitRunFailed;
+}
+
+// Every output, checked before the first run; false with the messages
+// printed when one cannot be written.
+bool OutputsWritable(const TBatchOptions& options) {
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--log", &options.LogFile}, {"--report", &options.ReportFile},
+        {"--trace", &options.TraceFile}, {"--csv", &options.CsvFile}};
+    bool good = true;
+    for (const auto& [option, path] : outputs) {
+        if (path->empty()) continue;
+        const std::string refusal = CheckOutputPath(option, *path);
+        if (!refusal.empty()) good = Fail(refusal) == kExitClean;
+    }
+    return good;
+}
+
+// Standard output on a full disk or a closed pipe fails only at the flush.
+int CheckStandardOutput() {
+    errno = 0;
+    // The stream hands its bytes to stdout, whose flush sees the error.
+    const bool streamed = std::cout.flush().good();
+    int error = errno;
+    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (flushed && streamed) return kExitClean;
+    if (error == 0) error = errno;
+    return FailWrite("cannot write standard output" + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
 }
 
 // File names on the command line are relative to where the tool started,
@@ -65,12 +102,17 @@ std::unique_ptr<IRunGenerator> MakeGenerator(const TBatchOptions& options) {
 }
 
 // How to go on with the series after this call.
-std::string ContinuationLine(const TBatchOptions& options) {
-    if (options.Generator == TRandomKind::Classic)
-        return "Final generator state: " + std::to_string(GetRandomState()) + " (continue the series with --seed " +
-               std::to_string(GetRandomState()) + ")";
+// After an interrupt the series goes on with the abandoned run: from the
+// state it started at, or from the run after the last one accepted.
+std::string ContinuationLine(const TBatchOptions& options, const TSeriesRunner& runner) {
+    const TRunRecord* abandoned = runner.LastRecord();
+    if (abandoned && !abandoned->Stopped) abandoned = nullptr;
+    if (options.Generator == TRandomKind::Classic) {
+        const std::string state = std::to_string(abandoned ? abandoned->Start.State : GetRandomState());
+        return "Final generator state: " + state + " (continue the series with --seed " + state + ")";
+    }
     const std::string seed = std::to_string(options.CounterSeed());
-    const int last = options.FirstRun + options.Runs - 1;
+    const int last = options.FirstRun + runner.RunsEnded() - 1;
     return "Generator: philox, seed " + seed + ", runs " + std::to_string(options.FirstRun) + " to " +
            std::to_string(last) + " (continue the series with --rng philox --seed " + seed + " --first-run " +
            std::to_string(last + 1) + ")";
@@ -113,6 +155,7 @@ int Run(TBatchOptions options) {
         overrides = ReadOverrides(options.Overrides);
         if (!overrides) return kExitUsage;
     }
+    if (!OutputsWritable(options)) return kExitUsage;
     std::unique_ptr<TEventTrace> trace;
     if (!options.TraceFile.empty()) {
         trace = std::make_unique<TEventTrace>();
@@ -128,9 +171,14 @@ int Run(TBatchOptions options) {
     settings.RunCount = options.Runs;
     settings.Run.Tracer = trace.get();
     settings.Run.Overrides = overrides.get();
+    settings.Run.MaxModelTime = options.MaxModelTime;
     TSeriesRunner runner(settings, MakeGenerator(options));
     const bool progress = options.Runs > 1 && isatty(STDERR_FILENO);
-    runner.OnRunStart = [&trace](int run) {
+    // Ctrl-C abandons the run under way; a signal that came before the
+    // series was active is seen when the next run starts.
+    TInterruptWatcher interrupt([&runner] { runner.RequestCancel(); });
+    runner.OnRunStart = [&trace, &runner](int run) {
+        if (TInterruptWatcher::Interrupted()) runner.RequestCancel();
         if (trace) trace->BeginRun(run);
     };
     TRepeatWarning repeatWarning(options.FirstRun, options.Runs);
@@ -139,24 +187,36 @@ int Run(TBatchOptions options) {
         ReportRun(record, options, progress);
     };
     const TSeriesRunner::TOutcome outcome = runner.RunAll();
-    CloseLog();
-    if (outcome != TSeriesRunner::TOutcome::Finished) return Fail("the series stopped before its end");
-    const std::unique_ptr<TWarStatistics> record = runner.TakeStatistics();
-    const TWarStatistics& statistics = *record;
-    const int failed = runner.FailedRuns();
+    int logError = 0;
+    const bool logWritten = CloseLog(&logError);
+    const bool interrupted = outcome != TSeriesRunner::TOutcome::Finished;
+    if (interrupted && !TInterruptWatcher::Interrupted()) return Fail("the series stopped before its end");
+    if (progress && interrupted) std::fputc('\n', stderr);
+    const std::unique_ptr<TWarStatistics> record = interrupted ? runner.FinishPartial() : runner.TakeStatistics();
+    // Only failed runs: their figures are zeros that would read as a result.
+    const bool noneCompleted = record && runner.FailedRuns() == runner.RunsEnded();
     if (overrides)
         for (const TScenarioOverride& item : overrides->Items())
             std::cout << "Override: " << DisplayText(item.Text()) << '\n';
-    std::cout << FormatReportUtf8(statistics) << '\n'
-              << FormatConfidenceSummary(statistics.Series()) << ContinuationLine(options) << '\n'
-              << std::flush;
+    if (interrupted)
+        std::cout << "Interrupted after " << runner.RunsEnded() << " of " << options.Runs << " runs\n";
+    if (noneCompleted)
+        std::cout << "No run completed: all " << runner.RunsEnded() << " runs failed\n";
+    else if (record)
+        std::cout << FormatReportUtf8(*record) << '\n'
+                  << FormatConfidenceSummary(record->Series()) << ContinuationLine(options, runner) << '\n';
+    const bool reported = CheckStandardOutput() == kExitClean;
 
-    int status = failed > 0 ? kExitRunFailed : kExitClean;
+    int status = interrupted ? TInterruptWatcher::kExitStatus : runner.FailedRuns() > 0 ? kExitRunFailed : kExitClean;
     std::string error;
-    if (trace && !trace->Close()) status = Fail(trace->Error());
-    if (!options.ReportFile.empty() && !WriteReport(options.ReportFile, statistics, &error)) status = Fail(error);
-    if (!options.CsvFile.empty() && !WriteSeriesCsv(options.CsvFile, statistics.Series(), &error))
-        status = Fail(error);
+    if (!logWritten) status = FailWrite("cannot write '" + options.LogFile + "': " + std::strerror(logError));
+    if (trace && !trace->Close()) status = FailWrite(trace->Error());
+    if (record && !noneCompleted && !options.ReportFile.empty() && !WriteReport(options.ReportFile, *record, &error))
+        status = FailWrite(error);
+    // The rows of failed runs still say which runs failed and from where.
+    if (record && !options.CsvFile.empty() && !WriteSeriesCsv(options.CsvFile, record->Series(), &error))
+        status = FailWrite(error);
+    if (!reported) status = kExitRunFailed;
     return status;
 }
 }  // namespace

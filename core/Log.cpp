@@ -1,5 +1,6 @@
 #include "core/Log.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -11,6 +12,12 @@
 namespace {
 std::mutex LogMutex;
 std::FILE* LogFile = nullptr;
+// The first failed write since the log was opened; 0 while none failed.
+int LogWriteError = 0;
+
+void NoteWrite(bool written) {
+    if (!written && LogWriteError == 0) LogWriteError = errno != 0 ? errno : EIO;
+}
 
 void WriteLine(const char* bytes, std::size_t size) {
     std::lock_guard<std::mutex> guard(LogMutex);
@@ -19,7 +26,8 @@ void WriteLine(const char* bytes, std::size_t size) {
     std::fprintf(LogFile, "%02d/%02d/%04d %02d:%02d:%02d ", t.day, t.month, t.year, t.hour, t.minute, t.second);
     std::fwrite(bytes, 1, size, LogFile);
     std::fputc('\n', LogFile);
-    std::fflush(LogFile);
+    errno = 0;
+    NoteWrite(std::fflush(LogFile) == 0 && !std::ferror(LogFile));
 }
 }  // namespace
 
@@ -27,12 +35,20 @@ void OpenLog(const char* path) {
     std::lock_guard<std::mutex> guard(LogMutex);
     if (LogFile) std::fclose(LogFile);
     LogFile = path ? std::fopen(path, "w") : nullptr;
+    LogWriteError = 0;
 }
 
-void CloseLog() {
+bool CloseLog(int* error) {
     std::lock_guard<std::mutex> guard(LogMutex);
-    if (LogFile) std::fclose(LogFile);
+    if (LogFile) {
+        errno = 0;
+        NoteWrite(std::fclose(LogFile) == 0);
+    }
     LogFile = nullptr;
+    const int failure = LogWriteError;
+    LogWriteError = 0;
+    if (error) *error = failure;
+    return failure == 0;
 }
 
 bool IsLogOpen() {

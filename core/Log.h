@@ -7,7 +7,10 @@
 // Creates or truncates the file; a path that cannot be opened leaves the log
 // closed, silently.
 void OpenLog(const char* path);
-void CloseLog();
+// False when some line since OpenLog, or the close itself, could not be
+// written (a full disk): the log is then incomplete. The system's error
+// number goes to *error when given.
+bool CloseLog(int* error = nullptr);
 bool IsLogOpen();
 
 // Writes the text byte for byte (names from war.ini, exception messages).

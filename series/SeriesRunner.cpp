@@ -102,9 +102,17 @@ void TSeriesRunner::EndSeries(TOutcome outcome) {
         WarStatistics.store(statistics.get());
         finished = std::move(statistics);
     } else {
-        statistics.reset();
+        cancelled = std::move(statistics);
     }
     if (OnSeriesEnd) OnSeriesEnd(outcome);
+}
+
+std::unique_ptr<TWarStatistics> TSeriesRunner::FinishPartial() {
+    if (!cancelled || runsEnded == 0) return nullptr;
+    // Every accepted run is in: the accumulator was given them in order.
+    cancelled->Finish(runsEnded);
+    WarStatistics.store(cancelled.get());
+    return std::move(cancelled);
 }
 
 void TSeriesRunner::LaunchRun(int run, bool notify) {
@@ -123,6 +131,7 @@ void TSeriesRunner::LaunchRun(int run, bool notify) {
     next->SetScenarioPath(settings.Run.ScenarioPath);
     next->SetTracer(settings.Run.Tracer);
     next->SetOverrides(settings.Run.Overrides);
+    next->SetMaxModelTime(settings.Run.MaxModelTime);
     if (notify) next->OnTerminate = [this] { RunEnded(); };
     next->SetPaused(paused);
     {

@@ -24,6 +24,9 @@ struct TRunSettings {
     std::string ScenarioPath = "war.ini";  // read afresh by each run
     IEventTracer* Tracer = nullptr;        // told of every event of every run
     const IScenarioOverrides* Overrides = nullptr;
+    // The limit of model time per run in milliseconds, over the scenario's
+    // own; 0 keeps the scenario's.
+    unsigned MaxModelTime = 0;
 };
 
 struct TSeriesSettings {
@@ -38,7 +41,8 @@ struct TSeriesSettings {
 // A series of runs: places the generator for each run, runs it on a worker
 // thread, keeps its record, adds the records in run order to the series'
 // statistics record and finishes that with the run count. Cancelling stops
-// the run under way, which then adds nothing, and discards the record.
+// the run under way, which then adds nothing; the record of the runs
+// accepted before it is kept unfinished, for FinishPartial.
 //
 // Two ways to drive it, from one thread:
 // - RunAll runs the whole series and returns (no user-interface hook needed);
@@ -102,6 +106,11 @@ public:
     // The finished record of a finished series (the current statistics
     // record until it is destroyed); null otherwise.
     std::unique_ptr<TWarStatistics> TakeStatistics() { return std::move(finished); }
+    // After a cancelled series: the record of the runs accepted before the
+    // cancel, finished with their number, so that an interrupted series
+    // still reports what it computed; null when no run was accepted or the
+    // series was not cancelled.
+    std::unique_ptr<TWarStatistics> FinishPartial();
 
 private:
     void BeginSeries();
@@ -121,6 +130,8 @@ private:
     std::unique_ptr<TWarStatistics> statistics;
     std::unique_ptr<TRunAccumulator> accumulator;
     std::unique_ptr<TWarStatistics> finished;
+    // The unfinished record of a cancelled series, for FinishPartial.
+    std::unique_ptr<TWarStatistics> cancelled;
     int savedTimeScale = 0;
     std::atomic<bool> active{false};
     std::atomic<bool> cancelRequested{false};

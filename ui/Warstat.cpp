@@ -163,6 +163,8 @@ void TBatchOptions::RunBatch() {
     batch.reset();
     if (!record) return;
     if (failed > 0) ReportFailedRuns(failed, firstError);
+    // Only failed runs: the record holds zeros, not figures to read or save.
+    if (failed == runCount) return;
     TStatWindow window(parentWidget());
     window.exec();
 }
@@ -173,6 +175,7 @@ void TBatchOptions::ReportFailedRuns(int failed, const std::string& firstError) 
     const QString text = QString("Прогонов, завершившихся ошибкой: %1 из %2.\nПервая ошибка: %3")
                              .arg(failed)
                              .arg(runCount)
-                             .arg(QString::fromStdString(DisplayText(firstError)));
+                             .arg(QString::fromStdString(DisplayText(firstError))) +
+                         (failed == runCount ? "\nНи один прогон не завершился: статистики нет." : "");
     QMessageBox::warning(parentWidget(), "Ошибка", text);
 }

@@ -386,9 +386,10 @@ void TMainWindow::RunEnded() {
     const TRunRecord* last = runner->LastRecord();
     const std::string error = last ? last->Error : std::string();
     if (!error.empty()) ShowError(this, error, last->Place);
-    // Null after a stop. A run whose scenario never loaded has nothing to show.
+    // Null after a stop. A failed run is the whole series here: its figures
+    // are zeros that would read as a result, so none are shown.
     std::unique_ptr<TWarStatistics> record = runner->TakeStatistics();
-    if (record && (error.empty() || runWatch.Loaded())) {
+    if (record && error.empty()) {
         TStatWindow window(this);
         window.exec();
     }

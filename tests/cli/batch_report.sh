@@ -100,13 +100,14 @@ else
   fail "no run log"
 fi
 
-# Failed runs still count; their messages go to standard error.
+# Failed runs' messages go to standard error; with no run completed there
+# are no figures to report.
 status=0
 "$batch" --runs 2 --dir "$broken" > "$work/stdout" 2> "$work/stderr" || status=$?
 expect_status 1 "$status" "failing series"
 grep -qxF 'kelmora-batch: run 1: Syntax error' "$work/stderr" || fail "failing series: $(cat "$work/stderr")"
 grep -qxF 'kelmora-batch: run 2: Syntax error' "$work/stderr" || fail "failing series: second run not reported"
-grep -qxF 'Количество испытаний: 2.00' "$work/stdout" || fail "failing series: no report"
+[ "$(cat "$work/stdout")" = "No run completed: all 2 runs failed" ] || fail "failing series: $(cat "$work/stdout")"
 
 status=0
 "$batch" --dir "$work/absent" > "$work/stdout" 2> "$work/stderr" || status=$?
@@ -123,8 +124,9 @@ expect_status 2 "$status" "unwritable trace"
 status=0
 "$batch" --dir "$scenario" --report "$work/absent/report.txt" > "$work/stdout" 2> "$work/stderr" || status=$?
 expect_status 2 "$status" "unwritable report"
-grep -qxF 'Количество испытаний: 1.00' "$work/stdout" || fail "unwritable report: report not printed"
-grep -q 'cannot write' "$work/stderr" || fail "unwritable report: no message"
+# Refused before the first run, so that no series is lost to a typing error.
+[ -s "$work/stdout" ] && fail "unwritable report: the series ran"
+grep -q -- '--report: cannot write' "$work/stderr" || fail "unwritable report: no message"
 
 # The bundled demo scenario loads and runs to its end.
 status=0

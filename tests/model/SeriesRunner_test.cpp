@@ -294,6 +294,54 @@ TEST(SeriesRunner, CancelInsideARunStopsItAndItAddsNothing) {
     EXPECT_EQ(TWarDispatcher::Instance, nullptr);
 }
 
+// An interrupted series still reports its accepted runs: the record kept
+// at the cancel is finished with their number, not with the series' length.
+TEST(SeriesRunner, FinishPartialReportsTheRunsAcceptedBeforeTheCancel) {
+    TempDir dir;
+    WriteFile("war.ini", kOneObjectScenario);
+    TSeriesRunner runner(Series(1, 5));
+    runner.OnRunEnd = [&](const TRunRecord& record) {
+        if (record.Run == 3) runner.RequestCancel();
+    };
+    EXPECT_EQ(runner.RunAll(), TSeriesRunner::TOutcome::Cancelled);
+    EXPECT_EQ(runner.TakeStatistics(), nullptr);
+
+    std::unique_ptr<TWarStatistics> partial = runner.FinishPartial();
+    ASSERT_NE(partial, nullptr);
+    EXPECT_EQ(partial->Series().Runs().size(), 3u);
+    EXPECT_NE(FormatReportUtf8(*partial).find("Количество испытаний: 3.00"), std::string::npos);
+    EXPECT_EQ(runner.FinishPartial(), nullptr);
+}
+
+// Nothing to finish: a series that ended normally, or one cancelled before
+// its first run was accepted.
+TEST(SeriesRunner, FinishPartialHasNothingWithoutACancelledAcceptedRun) {
+    TempDir dir;
+    WriteFile("war.ini", kOneObjectScenario);
+    TSeriesRunner finished(Series(1, 2));
+    EXPECT_EQ(finished.RunAll(), TSeriesRunner::TOutcome::Finished);
+    EXPECT_EQ(finished.FinishPartial(), nullptr);
+    EXPECT_NE(finished.TakeStatistics(), nullptr);
+
+    TSeriesRunner early(Series(1, 2));
+    early.OnRunStart = [&early](int) { early.RequestCancel(); };
+    EXPECT_EQ(early.RunAll(), TSeriesRunner::TOutcome::Cancelled);
+    EXPECT_EQ(early.FinishPartial(), nullptr);
+}
+
+// The limit given to the series bounds every run over the scenario's own:
+// a radar alone fails at 5 s of model time instead of idling for 48 hours.
+TEST(SeriesRunner, TheSeriesLimitOfModelTimeEndsEveryRunAsFailed) {
+    TempDir dir;
+    WriteFile("war.ini", kRadarScenario);
+    TSeriesSettings settings = Series(1, 2);
+    settings.Run.MaxModelTime = 5000;
+    TSeriesRunner runner(settings);
+    EXPECT_EQ(runner.RunAll(), TSeriesRunner::TOutcome::Finished);
+    EXPECT_EQ(runner.FailedRuns(), 2);
+    EXPECT_EQ(runner.FirstError(), "Model time limit reached: the run did not end within max_model_time = 5 s");
+}
+
 // Driven from a user-interface thread: Start returns at once and each run's
 // end notification starts the next.
 TEST(SeriesRunnerOnTheUiThread, ChainsTheRunsFromTheirEndNotifications) {

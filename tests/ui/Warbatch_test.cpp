@@ -300,11 +300,15 @@ TEST(BatchModeling, RunsTheScenarioAndShowsItsStatistics) {
         for (int i = 0; i <= c.Runs; ++i) progress.push_back(i);
         EXPECT_EQ(trace.Progress, progress);
         EXPECT_EQ(script.Count("TBatchOptions"), 2);
-        EXPECT_EQ(script.Count("TStatWindow"), 1);
-        EXPECT_TRUE(Contains(tree, QString("Количество испытаний: %1.00").arg(c.Runs)));
-        EXPECT_EQ(seriesRuns, static_cast<std::size_t>(c.Runs));
-        EXPECT_EQ(failedInSeries, static_cast<std::size_t>(c.FailedRuns));
-        EXPECT_FALSE(logOpenDuringStatistics);
+        // A batch of failed runs only has no figures to show.
+        const bool shown = c.FailedRuns < c.Runs;
+        EXPECT_EQ(script.Count("TStatWindow"), shown ? 1 : 0);
+        if (shown) {
+            EXPECT_TRUE(Contains(tree, QString("Количество испытаний: %1.00").arg(c.Runs)));
+            EXPECT_EQ(seriesRuns, static_cast<std::size_t>(c.Runs));
+            EXPECT_EQ(failedInSeries, static_cast<std::size_t>(c.FailedRuns));
+            EXPECT_FALSE(logOpenDuringStatistics);
+        }
         EXPECT_EQ(TimeScale.load(), 40);
         EXPECT_EQ(WarStatistics.load(), nullptr);
 
@@ -329,9 +333,10 @@ TEST(BatchModeling, RunsTheScenarioAndShowsItsStatistics) {
             EXPECT_EQ(seen.Title, "Ошибка");
             EXPECT_EQ(seen.Text,
                       QString("Прогонов, завершившихся ошибкой: %1 из %2.\nПервая ошибка: %3")
-                          .arg(c.FailedRuns)
-                          .arg(c.Runs)
-                          .arg(c.LogMessage));
+                              .arg(c.FailedRuns)
+                              .arg(c.Runs)
+                              .arg(c.LogMessage) +
+                          (shown ? "" : "\nНи один прогон не завершился: статистики нет."));
         } else {
             EXPECT_EQ(box, classes.end());
         }
@@ -393,7 +398,9 @@ TEST(BatchOptions, ThePhiloxChoiceRunsTheBatchFromItsSeed) {
     ASSERT_GE(classes.size(), 2u);
     EXPECT_EQ(classes[1], "QMessageBox");
     EXPECT_TRUE(script.Seen[1].Text.contains("18446744073709551616")) << script.Seen[1].Text.toStdString();
-    EXPECT_EQ(script.Count("TBatchModeling"), 1);
+    // A batch of three short runs may end before its progress dialog is
+    // seen; it is never shown twice.
+    EXPECT_LE(script.Count("TBatchModeling"), 1);
     EXPECT_EQ(options.Generator(), TRandomKind::Philox);
     EXPECT_EQ(options.Seed(), 42u);
     ASSERT_EQ(starts.size(), 3u);

@@ -684,7 +684,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailedLoadCase{"MissingKey", kPlantWithoutZ,
                        {"Ключ отсутствует или его значение имеет неверный тип.\nРаздел [obj_plant], ключ Z\n"}},
         // The file includes itself from its third line.
-        FailedLoadCase{"IncludeCycle", "# loops\n[radar]\n{war.ini}\n", {"Файл: war.ini, строка 3\nРаздел [radar]"}}),
+        FailedLoadCase{"IncludeCycle", "# loops\n[radar]\n{war.ini}\n", {"Файл: war.ini, строка 3\nРаздел [radar]"}},
+        // Loads, then fails: no figures either.
+        FailedLoadCase{"ModelTimeLimit",
+                       "[run]\nsection_type = \"run\"\nmax_model_time = 0.001\n"
+                       "[r]\nsection_type = \"tth\"\nname = \"R\"\n"
+                       "classid = \"Radar\"\nview_period = 1\n"
+                       "[o]\nsection_type = \"object\"\nname = \"Eye\"\n"
+                       "tth = \"R\"\nX = 0\nY = 0\nZ = 0\n",
+                       {"Model time limit"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
