@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "batch/EventTrace.h"
+#include "batch/MpiSeries.h"
 #include "batch/Options.h"
 #include "core/Encoding.h"
 #include "core/Log.h"
@@ -96,7 +97,7 @@ std::shared_ptr<const TScenarioOverrides> ReadOverrides(const std::vector<std::s
     return errors.empty() ? overrides : nullptr;
 }
 
-int Run(TBatchOptions options) {
+int Run(TBatchOptions options, TMpiJob* job) {
     MakeAbsolute(options.LogFile);
     MakeAbsolute(options.ReportFile);
     MakeAbsolute(options.TraceFile);
@@ -112,6 +113,7 @@ int Run(TBatchOptions options) {
         overrides = ReadOverrides(options.Overrides);
         if (!overrides) return kExitUsage;
     }
+    if (job && !job->Prepare(options)) return kExitUsage;
     std::unique_ptr<TEventTrace> trace;
     if (!options.TraceFile.empty()) {
         trace = std::make_unique<TEventTrace>();
@@ -133,10 +135,17 @@ int Run(TBatchOptions options) {
         if (trace) trace->BeginRun(run);
     };
     runner.OnRunEnd = [&](const TRunRecord& record) { ReportRun(record, options, progress); };
-    const TSeriesRunner::TOutcome outcome = runner.RunAll();
-    CloseLog();
-    if (outcome != TSeriesRunner::TOutcome::Finished) return Fail("the series stopped before its end");
-    const std::unique_ptr<TWarStatistics> record = runner.TakeStatistics();
+    std::unique_ptr<TWarStatistics> record;
+    if (job) {
+        const int status = job->RunSeries(runner, options, runner.OnRunEnd, record);
+        CloseLog();
+        if (!record) return status;
+    } else {
+        const TSeriesRunner::TOutcome outcome = runner.RunAll();
+        CloseLog();
+        if (outcome != TSeriesRunner::TOutcome::Finished) return Fail("the series stopped before its end");
+        record = runner.TakeStatistics();
+    }
     const TWarStatistics& statistics = *record;
     const int failed = runner.FailedRuns();
     if (overrides)
@@ -152,6 +161,8 @@ int Run(TBatchOptions options) {
     if (!options.ReportFile.empty() && !WriteReport(options.ReportFile, statistics, &error)) status = Fail(error);
     if (!options.CsvFile.empty() && !WriteSeriesCsv(options.CsvFile, statistics.Series(), &error))
         status = Fail(error);
+    else if (job)
+        job->SeriesWritten();
     return status;
 }
 }  // namespace
@@ -171,5 +182,7 @@ int main(int argc, char** argv) {
         std::cout << "kelmora-batch " << KELMORA_VERSION << '\n';
         return kExitClean;
     }
-    return Run(std::move(options));
+    const std::unique_ptr<TMpiJob> job = StartMpiJob(argc, argv, error);
+    if (!error.empty()) return Fail(error);
+    return Run(std::move(options), job.get());
 }
