@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6
   libgtest-dev libgmock-dev libbenchmark-dev
   librandom123-dev libcli11-dev libboost-math-dev
+  libopenmpi-dev openmpi-bin
   clang libclang-rt-14-dev
   fonts-dejavu-core adwaita-icon-theme
 )
