@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "batch/EventTrace.h"
 #include "batch/Interrupt.h"
+#include "batch/MpiSeries.h"
 #include "batch/Options.h"
 #include "batch/OutputCheck.h"
 #include "batch/RepeatWarning.h"
@@ -104,7 +106,9 @@ std::unique_ptr<IRunGenerator> MakeGenerator(const TBatchOptions& options) {
 // How to go on with the series after this call.
 // After an interrupt the series goes on with the abandoned run: from the
 // state it started at, or from the run after the last one accepted.
-std::string ContinuationLine(const TBatchOptions& options, const TSeriesRunner& runner) {
+// The runs added to the record are counted there: under MPI the runner of
+// the first process ran only some of them.
+std::string ContinuationLine(const TBatchOptions& options, const TSeriesRunner& runner, int runsAdded) {
     const TRunRecord* abandoned = runner.LastRecord();
     if (abandoned && !abandoned->Stopped) abandoned = nullptr;
     if (options.Generator == TRandomKind::Classic) {
@@ -112,7 +116,7 @@ std::string ContinuationLine(const TBatchOptions& options, const TSeriesRunner& 
         return "Final generator state: " + state + " (continue the series with --seed " + state + ")";
     }
     const std::string seed = std::to_string(options.CounterSeed());
-    const int last = options.FirstRun + runner.RunsEnded() - 1;
+    const int last = options.FirstRun + runsAdded - 1;
     return "Generator: philox, seed " + seed + ", runs " + std::to_string(options.FirstRun) + " to " +
            std::to_string(last) + " (continue the series with --rng philox --seed " + seed + " --first-run " +
            std::to_string(last + 1) + ")";
@@ -139,7 +143,7 @@ std::shared_ptr<const TScenarioOverrides> ReadOverrides(const std::vector<std::s
     return errors.empty() ? overrides : nullptr;
 }
 
-int Run(TBatchOptions options) {
+int Run(TBatchOptions options, TMpiJob* job) {
     MakeAbsolute(options.LogFile);
     MakeAbsolute(options.ReportFile);
     MakeAbsolute(options.TraceFile);
@@ -156,6 +160,7 @@ int Run(TBatchOptions options) {
         if (!overrides) return kExitUsage;
     }
     if (!OutputsWritable(options)) return kExitUsage;
+    if (job && !job->Prepare(options)) return kExitUsage;
     std::unique_ptr<TEventTrace> trace;
     if (!options.TraceFile.empty()) {
         trace = std::make_unique<TEventTrace>();
@@ -186,25 +191,39 @@ int Run(TBatchOptions options) {
         repeatWarning.Tell(record, progress);
         ReportRun(record, options, progress);
     };
-    const TSeriesRunner::TOutcome outcome = runner.RunAll();
+    std::unique_ptr<TWarStatistics> record;
+    bool interrupted = false;
     int logError = 0;
-    const bool logWritten = CloseLog(&logError);
-    const bool interrupted = outcome != TSeriesRunner::TOutcome::Finished;
-    if (interrupted && !TInterruptWatcher::Interrupted()) return Fail("the series stopped before its end");
-    if (progress && interrupted) std::fputc('\n', stderr);
-    const std::unique_ptr<TWarStatistics> record = interrupted ? runner.FinishPartial() : runner.TakeStatistics();
+    bool logWritten = true;
+    if (job) {
+        // Spread over processes: a failed run ends the job, and only the
+        // first process, holding every run's record, reports.
+        const int status = job->RunSeries(runner, options, runner.OnRunEnd, record);
+        logWritten = CloseLog(&logError);
+        if (!record) return status;
+    } else {
+        const TSeriesRunner::TOutcome outcome = runner.RunAll();
+        logWritten = CloseLog(&logError);
+        interrupted = outcome != TSeriesRunner::TOutcome::Finished;
+        if (interrupted && !TInterruptWatcher::Interrupted()) return Fail("the series stopped before its end");
+        if (progress && interrupted) std::fputc('\n', stderr);
+        record = interrupted ? runner.FinishPartial() : runner.TakeStatistics();
+    }
     // Only failed runs: their figures are zeros that would read as a result.
-    const bool noneCompleted = record && runner.FailedRuns() == runner.RunsEnded();
+    // (Counted in the record, which also holds the runs of other processes.)
+    const bool noneCompleted =
+        record && std::all_of(record->Series().Runs().begin(), record->Series().Runs().end(),
+                              [](const TRunResult& run) { return run.Failed; });
     if (overrides)
         for (const TScenarioOverride& item : overrides->Items())
             std::cout << "Override: " << DisplayText(item.Text()) << '\n';
     if (interrupted)
         std::cout << "Interrupted after " << runner.RunsEnded() << " of " << options.Runs << " runs\n";
     if (noneCompleted)
-        std::cout << "No run completed: all " << runner.RunsEnded() << " runs failed\n";
+        std::cout << "No run completed: all " << record->Series().Runs().size() << " runs failed\n";
     else if (record)
         std::cout << FormatReportUtf8(*record) << '\n'
-                  << FormatConfidenceSummary(record->Series()) << ContinuationLine(options, runner) << '\n';
+                  << FormatConfidenceSummary(record->Series()) << ContinuationLine(options, runner, static_cast<int>(record->Series().Runs().size())) << '\n';
     const bool reported = CheckStandardOutput() == kExitClean;
 
     int status = interrupted ? TInterruptWatcher::kExitStatus : runner.FailedRuns() > 0 ? kExitRunFailed : kExitClean;
@@ -216,6 +235,8 @@ int Run(TBatchOptions options) {
     // The rows of failed runs still say which runs failed and from where.
     if (record && !options.CsvFile.empty() && !WriteSeriesCsv(options.CsvFile, record->Series(), &error))
         status = FailWrite(error);
+    else if (job)
+        job->SeriesWritten();
     if (!reported) status = kExitRunFailed;
     return status;
 }
@@ -236,5 +257,7 @@ int main(int argc, char** argv) {
         std::cout << "kelmora-batch " << KELMORA_VERSION << '\n';
         return kExitClean;
     }
-    return Run(std::move(options));
+    const std::unique_ptr<TMpiJob> job = StartMpiJob(argc, argv, error);
+    if (!error.empty()) return Fail(error);
+    return Run(std::move(options), job.get());
 }

@@ -19,11 +19,22 @@ void NoteWrite(bool written) {
     if (!written && LogWriteError == 0) LogWriteError = errno != 0 ? errno : EIO;
 }
 
+// While set, log lines go here instead of the file (a process that sends
+// its runs' lines to another one).
+std::string* Sink = nullptr;
+
 void WriteLine(const char* bytes, std::size_t size) {
     std::lock_guard<std::mutex> guard(LogMutex);
-    if (!LogFile) return;
+    if (!LogFile && !Sink) return;
     const TLocalTime t = GetLocalTime();
-    std::fprintf(LogFile, "%02d/%02d/%04d %02d:%02d:%02d ", t.day, t.month, t.year, t.hour, t.minute, t.second);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d %02d:%02d:%02d ", t.day, t.month, t.year, t.hour, t.minute,
+                  t.second);
+    if (Sink) {
+        Sink->append(stamp).append(bytes, size).push_back('\n');
+        return;
+    }
+    std::fputs(stamp, LogFile);
     std::fwrite(bytes, 1, size, LogFile);
     std::fputc('\n', LogFile);
     errno = 0;
@@ -53,7 +64,19 @@ bool CloseLog(int* error) {
 
 bool IsLogOpen() {
     std::lock_guard<std::mutex> guard(LogMutex);
-    return LogFile != nullptr;
+    return LogFile != nullptr || Sink != nullptr;
+}
+
+void CaptureLog(std::string* sink) {
+    std::lock_guard<std::mutex> guard(LogMutex);
+    Sink = sink;
+}
+
+void LogRaw(std::string_view lines) {
+    std::lock_guard<std::mutex> guard(LogMutex);
+    if (!LogFile || lines.empty()) return;
+    errno = 0;
+    NoteWrite(std::fwrite(lines.data(), 1, lines.size(), LogFile) == lines.size() && std::fflush(LogFile) == 0);
 }
 
 void LogLine(const char* text) {

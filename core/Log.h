@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 // The run log: one process-wide file of timestamped lines, closed by default,
 // so that every call below does nothing until a series opens it. Lines go out
 // in Windows-1251 and are flushed one by one.
@@ -12,6 +15,13 @@ void OpenLog(const char* path);
 // number goes to *error when given.
 bool CloseLog(int* error = nullptr);
 bool IsLogOpen();
+
+// Until called with null, lines (time-stamped, as in the file) are appended
+// to the sink instead of the file: a run computed out of order, or in
+// another process, keeps its lines to be written later in run order.
+void CaptureLog(std::string* sink);
+// Writes lines taken by CaptureLog to the file as they are.
+void LogRaw(std::string_view lines);
 
 // Writes the text byte for byte (names from war.ini, exception messages).
 void LogLine(const char* text);

@@ -17,6 +17,7 @@ packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   librandom123-dev libcli11-dev libboost-math-dev
+  libopenmpi-dev openmpi-bin
   clang libclang-rt-14-dev
   desktop-file-utils appstream groff-base
 )

@@ -36,30 +36,44 @@ std::string Fixed(double value) {
 
 }  // namespace
 
-std::string FormatSeriesCsv(const TSeriesResults& series) {
-    // Columns in the byte order of object and label, as in the report, so
-    // that the table does not depend on which object reported first.
+namespace {
+// Columns in the byte order of object and label, as in the report, so that
+// the table does not depend on which object reported first.
+std::vector<std::size_t> ColumnOrder(const TSeriesResults& series) {
     std::vector<std::size_t> order(series.Columns().size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return series.Columns()[a] < series.Columns()[b]; });
+    return order;
+}
+}  // namespace
 
+std::string FormatSeriesCsvHeader(const TSeriesResults& series) {
     std::string csv = "run,start_state," + CsvField(kDestroyedTargetsLabel) + "," + CsvField(kBreakthroughLabel) +
                       "," + CsvField(kDurationLabel) + ",error,repeat_of";
-    for (std::size_t column : order) {
+    for (std::size_t column : ColumnOrder(series)) {
         const auto& [object, label] = series.Columns()[column];
         csv += "," + CsvField(DisplayText(object) + "/" + label);
     }
-    csv += "\r\n";
-    int number = series.FirstRunNumber() - 1;
-    for (const TRunResult& run : series.Runs()) {
-        csv += std::to_string(++number) + "," + FormatRandomStart(run.Start) + "," + Number(run.DestroyedTargets) +
-               "," + Number(run.Breakthrough) + "," + Number(run.Duration) + "," + (run.Failed ? "1" : "0") + "," +
-               (run.RepeatOf > 0 ? std::to_string(run.RepeatOf) : std::string());
+    return csv + "\r\n";
+}
+
+std::string FormatSeriesCsvRows(const TSeriesResults& series, std::size_t from) {
+    const std::vector<std::size_t> order = ColumnOrder(series);
+    std::string csv;
+    for (std::size_t i = from; i < series.Runs().size(); ++i) {
+        const TRunResult& run = series.Runs()[i];
+        csv += std::to_string(series.FirstRunNumber() + static_cast<int>(i)) + "," + FormatRandomStart(run.Start) +
+               "," + Number(run.DestroyedTargets) + "," + Number(run.Breakthrough) + "," + Number(run.Duration) +
+               "," + (run.Failed ? "1" : "0") + "," + (run.RepeatOf > 0 ? std::to_string(run.RepeatOf) : std::string());
         for (std::size_t column : order) csv += "," + Number(series.Value(run, column));
         csv += "\r\n";
     }
     return csv;
+}
+
+std::string FormatSeriesCsv(const TSeriesResults& series) {
+    return FormatSeriesCsvHeader(series) + FormatSeriesCsvRows(series, 0);
 }
 
 bool WriteSeriesCsv(const std::string& path, const TSeriesResults& series, std::string* error) {

@@ -11,6 +11,10 @@
 // label named "object/label". The start state is the classic generator's
 // state, or "seed:run" for the counter-based one.
 std::string FormatSeriesCsv(const TSeriesResults& series);
+// Its parts, for a table written as the runs come in: the header line (it
+// changes when a run adds a column) and the lines of the runs from index on.
+std::string FormatSeriesCsvHeader(const TSeriesResults& series);
+std::string FormatSeriesCsvRows(const TSeriesResults& series, std::size_t from);
 
 // Writes FormatSeriesCsv as the whole file, replaced only once complete;
 // false, with the reason in *error when given, when it cannot be written.

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "stats/SeriesResults.h"
+
+// The per-run table of a series still under way, written run by run as the
+// runs are added in order: every finished run is on disk, flushed, should
+// the job be killed. It lives beside the table under a name that says it is
+// partial ("runs.csv.partial") and is removed once the whole table is
+// written; a job that did not finish leaves it behind.
+class TPartialCsv {
+public:
+    ~TPartialCsv();
+    // Creates (truncates) the file; false with Error() saying why.
+    bool Open(const std::string& csvPath);
+    // Writes the rows of the runs added since the last call; the whole file
+    // again when the runs brought a new column (the header changes).
+    bool Update(const TSeriesResults& series);
+    // Closes the file and removes it (the complete table is in place).
+    void Remove();
+    // Closes the file and leaves it behind.
+    void Keep();
+    const std::string& Path() const { return PartialPath; }
+    std::size_t RowsWritten() const { return Rows; }
+    const std::string& Error() const { return ErrorText; }
+
+private:
+    bool Fail(const std::string& what);
+
+    std::FILE* File = nullptr;
+    std::string PartialPath;
+    std::string ErrorText;
+    std::size_t Rows = 0;
+    std::size_t Columns = 0;
+};
