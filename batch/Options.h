@@ -25,6 +25,10 @@ struct TBatchOptions {
     int FirstRun = 1;
     // "SECTION.KEY=VALUE" texts of --set, in the order given.
     std::vector<std::string> Overrides;
+    // "SECTION.KEY=V1,V2,..." texts of --sweep, in the order given, and the
+    // file for the comparison table of the sweep's variants.
+    std::vector<std::string> Sweeps;
+    std::string SweepCsvFile;
     bool Help = false;
     bool Version = false;
 

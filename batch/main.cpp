@@ -10,6 +10,7 @@
 
 #include "batch/EventTrace.h"
 #include "batch/Options.h"
+#include "batch/Sweep.h"
 #include "core/Encoding.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -96,16 +97,27 @@ std::shared_ptr<const TScenarioOverrides> ReadOverrides(const std::vector<std::s
     return errors.empty() ? overrides : nullptr;
 }
 
+// The overrides as the per-run table's header comment; none without them,
+// so that a plain table stays as it always was.
+std::vector<std::string> OverrideComments(const TScenarioOverrides* overrides) {
+    std::vector<std::string> comments;
+    if (overrides)
+        for (const TScenarioOverride& item : overrides->Items()) comments.push_back("override: " + DisplayText(item.Text()));
+    return comments;
+}
+
 int Run(TBatchOptions options) {
     MakeAbsolute(options.LogFile);
     MakeAbsolute(options.ReportFile);
     MakeAbsolute(options.TraceFile);
     MakeAbsolute(options.CsvFile);
+    MakeAbsolute(options.SweepCsvFile);
     if (!options.Dir.empty()) {
         std::error_code error;
         fs::current_path(options.Dir, error);
         if (error) return Fail("cannot work in '" + options.Dir + "': " + error.message());
     }
+    if (!options.Sweeps.empty()) return RunSweep(options);
     // Checked before the log is opened: the check loads the scenario once.
     std::shared_ptr<const TScenarioOverrides> overrides;
     if (!options.Overrides.empty()) {
@@ -150,7 +162,8 @@ int Run(TBatchOptions options) {
     std::string error;
     if (trace && !trace->Close()) status = Fail(trace->Error());
     if (!options.ReportFile.empty() && !WriteReport(options.ReportFile, statistics, &error)) status = Fail(error);
-    if (!options.CsvFile.empty() && !WriteSeriesCsv(options.CsvFile, statistics.Series(), &error))
+    if (!options.CsvFile.empty() && !WriteSeriesCsv(options.CsvFile, {&statistics.Series()},
+                                                    OverrideComments(overrides.get()), false, &error))
         status = Fail(error);
     return status;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <optional>
+#include <set>
 
 #include "core/AtomicFile.h"
 #include "core/Encoding.h"
@@ -35,33 +37,53 @@ std::string Fixed(double value) {
 
 }  // namespace
 
-std::string FormatSeriesCsv(const TSeriesResults& series) {
-    // Columns in the byte order of object and label, as in the report, so
-    // that the table does not depend on which object reported first.
-    std::vector<std::size_t> order(series.Columns().size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return series.Columns()[a] < series.Columns()[b]; });
+std::string FormatSeriesCsv(const TSeriesResults& series) { return FormatSeriesCsv({&series}, {}, false); }
 
-    std::string csv = "run,start_state," + CsvField(kDestroyedTargetsLabel) + "," + CsvField(kBreakthroughLabel) +
-                      "," + CsvField(kDurationLabel) + ",error";
-    for (std::size_t column : order) {
-        const auto& [object, label] = series.Columns()[column];
-        csv += "," + CsvField(DisplayText(object) + "/" + label);
-    }
+std::string FormatSeriesCsv(const std::vector<const TSeriesResults*>& variants,
+                            const std::vector<std::string>& comments, bool variantColumn) {
+    // Columns in the byte order of object and label, as in the report, so
+    // that the table does not depend on which object reported first; the
+    // variants of a sweep may differ in their objects, so all are taken.
+    std::set<TSeriesResults::TColumn> columns;
+    for (const TSeriesResults* series : variants) columns.insert(series->Columns().begin(), series->Columns().end());
+
+    std::string csv;
+    for (const std::string& comment : comments) csv += "# " + comment + "\r\n";
+    csv += variantColumn ? "variant,run,start_state," : "run,start_state,";
+    csv += CsvField(kDestroyedTargetsLabel) + "," + CsvField(kBreakthroughLabel) + "," + CsvField(kDurationLabel) +
+           ",error";
+    for (const auto& [object, label] : columns) csv += "," + CsvField(DisplayText(object) + "/" + label);
     csv += "\r\n";
-    int number = series.FirstRunNumber() - 1;
-    for (const TRunResult& run : series.Runs()) {
-        csv += std::to_string(++number) + "," + FormatRandomStart(run.Start) + "," + Number(run.DestroyedTargets) +
-               "," + Number(run.Breakthrough) + "," + Number(run.Duration) + "," + (run.Failed ? "1" : "0");
-        for (std::size_t column : order) csv += "," + Number(series.Value(run, column));
-        csv += "\r\n";
+    for (std::size_t variant = 0; variant < variants.size(); ++variant) {
+        const TSeriesResults& series = *variants[variant];
+        // Where each of the table's columns is in this series, if anywhere.
+        std::vector<std::optional<std::size_t>> place;
+        for (const TSeriesResults::TColumn& column : columns) {
+            const auto found = std::find(series.Columns().begin(), series.Columns().end(), column);
+            place.push_back(found == series.Columns().end()
+                                ? std::nullopt
+                                : std::optional<std::size_t>(found - series.Columns().begin()));
+        }
+        const std::string prefix = variantColumn ? std::to_string(variant + 1) + "," : "";
+        int number = series.FirstRunNumber() - 1;
+        for (const TRunResult& run : series.Runs()) {
+            csv += prefix + std::to_string(++number) + "," + FormatRandomStart(run.Start) + "," +
+                   Number(run.DestroyedTargets) + "," + Number(run.Breakthrough) + "," + Number(run.Duration) + "," +
+                   (run.Failed ? "1" : "0");
+            for (const auto& column : place) csv += "," + (column ? Number(series.Value(run, *column)) : "0");
+            csv += "\r\n";
+        }
     }
     return csv;
 }
 
 bool WriteSeriesCsv(const std::string& path, const TSeriesResults& series, std::string* error) {
     return WriteFileAtomically(path, FormatSeriesCsv(series), error);
+}
+
+bool WriteSeriesCsv(const std::string& path, const std::vector<const TSeriesResults*>& variants,
+                    const std::vector<std::string>& comments, bool variantColumn, std::string* error) {
+    return WriteFileAtomically(path, FormatSeriesCsv(variants, comments, variantColumn), error);
 }
 
 std::string FormatConfidenceSummary(const TSeriesResults& series) {
