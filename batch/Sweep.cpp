@@ -2,13 +2,11 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
 #include "core/Encoding.h"
 #include "core/Log.h"
-#include "scenario/OverrideCheck.h"
 #include "series/SweepRunner.h"
 #include "stats/Report.h"
 #include "stats/SeriesReport.h"
@@ -53,15 +51,10 @@ bool MakeVariants(const TBatchOptions& options, std::vector<TSweepAxis>& axes, s
     }
     if (!good) return false;
     variants = MakeSweepVariants(fixed, axes);
-    // A message repeated by several variants is printed once.
-    std::vector<std::string> printed;
-    for (const TSweepVariant& variant : variants)
-        for (const std::string& error : CheckOverrides("war.ini", variant.Overrides)) {
-            good = false;
-            if (std::find(printed.begin(), printed.end(), error) != printed.end()) continue;
-            printed.push_back(error);
-            Fail("--sweep " + DisplayText(error));
-        }
+    for (const std::string& error : CheckSweepVariants("war.ini", variants)) {
+        Fail("--sweep " + DisplayText(error));
+        good = false;
+    }
     return good;
 }
 
@@ -113,12 +106,10 @@ int RunSweep(const TBatchOptions& options) {
 
     // The first variant is reported as a plain series with its overrides.
     int failed = 0;
-    std::vector<TVariantRuns> runs;
     std::vector<const TSeriesResults*> series;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        for (const TRunResult& run : records[i]->Series().Runs()) failed += run.Failed ? 1 : 0;
-        runs.push_back(VariantRunsOf(records[i]->Series(), SweepSettingsText(variants[i].Texts())));
-        series.push_back(&records[i]->Series());
+    for (const auto& record : records) {
+        for (const TRunResult& run : record->Series().Runs()) failed += run.Failed ? 1 : 0;
+        series.push_back(&record->Series());
     }
     for (const std::string& text : variants.front().Texts()) std::cout << "Override: " << DisplayText(text) << '\n';
     const std::string seed = std::to_string(options.CounterSeed());
@@ -126,7 +117,7 @@ int RunSweep(const TBatchOptions& options) {
               << FormatConfidenceSummary(records.front()->Series()) << "Generator: philox, seed " << seed
               << ", runs " << options.FirstRun << " to " << options.FirstRun + options.Runs - 1 << " of each of "
               << variants.size() << " variants\n\n";
-    const std::vector<TSweepRow> rows = CompareVariants(runs);
+    const std::vector<TSweepRow> rows = CompareSweep(sweep.Settings(), records);
     std::cout << FormatSweepTable(rows) << std::flush;
 
     int status = failed > 0 ? kExitRunFailed : kExitClean;

@@ -1,9 +1,11 @@
 #include "series/SweepRunner.h"
 
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 
 #include "core/Dispatcher.h"
+#include "scenario/OverrideCheck.h"
 
 bool ParseSweepAxis(const std::string& text, TSweepAxis& axis, std::string& error) {
     TScenarioOverride whole;
@@ -50,17 +52,40 @@ std::vector<TSweepVariant> MakeSweepVariants(const TScenarioOverrides& fixed, co
     return variants;
 }
 
+std::vector<std::string> CheckSweepVariants(const std::string& path, const std::vector<TSweepVariant>& variants) {
+    std::vector<std::string> messages;
+    for (const TSweepVariant& variant : variants)
+        for (const std::string& error : CheckOverrides(path, variant.Overrides))
+            if (std::find(messages.begin(), messages.end(), error) == messages.end()) messages.push_back(error);
+    return messages;
+}
+
+TSeriesSettings VariantSeries(const TSweepSettings& settings, int variant) {
+    TSeriesSettings series;
+    series.FirstRun = settings.FirstRun;
+    series.RunCount = settings.RunCount;
+    series.Run = settings.Run;
+    series.Run.Overrides = &settings.Variants.at(variant).Overrides;
+    return series;
+}
+
+std::unique_ptr<IRunGenerator> SweepGenerator(const TSweepSettings& settings) {
+    return std::make_unique<TCounterGenerator>(settings.Seed);
+}
+
+std::vector<TSweepRow> CompareSweep(const TSweepSettings& settings,
+                                    const std::vector<std::unique_ptr<TWarStatistics>>& records) {
+    std::vector<TVariantRuns> runs;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        runs.push_back(VariantRunsOf(records[i]->Series(), SweepSettingsText(settings.Variants.at(i).Texts())));
+    return CompareVariants(runs);
+}
+
 TSweepRunner::TSweepRunner(TSweepSettings settings_) : settings(std::move(settings_)) {
     if (settings.Variants.empty()) throw std::invalid_argument("sweep: no variants");
-    for (const TSweepVariant& variant : settings.Variants) {
-        TSeriesSettings series;
-        series.FirstRun = settings.FirstRun;
-        series.RunCount = settings.RunCount;
-        series.Run = settings.Run;
-        series.Run.Overrides = &variant.Overrides;
-        // Checks the run range too.
-        runners.push_back(std::make_unique<TSeriesRunner>(series, std::make_unique<TCounterGenerator>(settings.Seed)));
-    }
+    // Each runner's constructor checks the run range.
+    for (int variant = 0; variant < static_cast<int>(settings.Variants.size()); ++variant)
+        runners.push_back(std::make_unique<TSeriesRunner>(VariantSeries(settings, variant), SweepGenerator(settings)));
 }
 
 TSweepRunner::~TSweepRunner() = default;

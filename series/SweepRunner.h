@@ -7,6 +7,7 @@
 
 #include "scenario/Overrides.h"
 #include "series/SeriesRunner.h"
+#include "stats/SweepTable.h"
 #include "stats/WarStatistics.h"
 
 // A parameter study: the same series run once per variant of the scenario,
@@ -40,6 +41,11 @@ struct TSweepVariant {
 // fixed one of the same key.
 std::vector<TSweepVariant> MakeSweepVariants(const TScenarioOverrides& fixed, const std::vector<TSweepAxis>& axes);
 
+// Checks every variant's overrides against the scenario file, each variant
+// as a series would run it (CheckOverrides, with its conditions); one
+// message per refused override, a message shared by several variants once.
+std::vector<std::string> CheckSweepVariants(const std::string& path, const std::vector<TSweepVariant>& variants);
+
 struct TSweepSettings {
     int FirstRun = 1;
     int RunCount = 1;
@@ -47,6 +53,19 @@ struct TSweepSettings {
     TRunSettings Run;        // its Overrides are replaced per variant
     std::vector<TSweepVariant> Variants;
 };
+
+// The series of one variant (0 to Variants.size() - 1), as a TSeriesRunner
+// runs it: the sweep's runs with the variant's overrides, which must outlive
+// the runner, on the counter-based generator of the sweep's seed. A front
+// end that drives a runner per variant (Start, chained) gets the runs the
+// sweep runner gets.
+TSeriesSettings VariantSeries(const TSweepSettings& settings, int variant);
+std::unique_ptr<IRunGenerator> SweepGenerator(const TSweepSettings& settings);
+
+// The comparison of the variants' finished records, in variant order, the
+// first being the reference.
+std::vector<TSweepRow> CompareSweep(const TSweepSettings& settings,
+                                    const std::vector<std::unique_ptr<TWarStatistics>>& records);
 
 // One run of one variant. The pairs are independent: any subset may be run
 // in any order, in any process, and give the same records.
