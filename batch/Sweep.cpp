@@ -114,16 +114,15 @@ int RunSweep(const TBatchOptions& options) {
     for (const std::string& text : variants.front().Texts()) std::cout << "Override: " << DisplayText(text) << '\n';
     const std::string seed = std::to_string(options.CounterSeed());
     std::cout << FormatReportUtf8(*records.front()) << '\n'
-              << FormatConfidenceSummary(records.front()->Series()) << "Generator: philox, seed " << seed
-              << ", runs " << options.FirstRun << " to " << options.FirstRun + options.Runs - 1 << " of each of "
-              << variants.size() << " variants\n\n";
+              << FormatConfidenceSummary(records.front()->Series()) << "Generator: philox, seed " << seed << ", runs "
+              << options.FirstRun << " to " << options.FirstRun + options.Runs - 1 << " of each of " << variants.size()
+              << " variants\n\n";
     const std::vector<TSweepRow> rows = CompareSweep(sweep.Settings(), records);
     std::cout << FormatSweepTable(rows) << std::flush;
 
     int status = failed > 0 ? kExitRunFailed : kExitClean;
     std::string error;
-    if (!options.ReportFile.empty() && !WriteReport(options.ReportFile, *records.front(), &error))
-        status = Fail(error);
+    if (!options.ReportFile.empty() && !WriteReport(options.ReportFile, *records.front(), &error)) status = Fail(error);
     if (!options.CsvFile.empty() &&
         !WriteSeriesCsv(options.CsvFile, series, CsvComments(options, variants), true, &error))
         status = Fail(error);

@@ -102,7 +102,8 @@ std::shared_ptr<const TScenarioOverrides> ReadOverrides(const std::vector<std::s
 std::vector<std::string> OverrideComments(const TScenarioOverrides* overrides) {
     std::vector<std::string> comments;
     if (overrides)
-        for (const TScenarioOverride& item : overrides->Items()) comments.push_back("override: " + DisplayText(item.Text()));
+        for (const TScenarioOverride& item : overrides->Items())
+            comments.push_back("override: " + DisplayText(item.Text()));
     return comments;
 }
 
@@ -162,8 +163,8 @@ int Run(TBatchOptions options) {
     std::string error;
     if (trace && !trace->Close()) status = Fail(trace->Error());
     if (!options.ReportFile.empty() && !WriteReport(options.ReportFile, statistics, &error)) status = Fail(error);
-    if (!options.CsvFile.empty() && !WriteSeriesCsv(options.CsvFile, {&statistics.Series()},
-                                                    OverrideComments(overrides.get()), false, &error))
+    if (!options.CsvFile.empty() &&
+        !WriteSeriesCsv(options.CsvFile, {&statistics.Series()}, OverrideComments(overrides.get()), false, &error))
         status = Fail(error);
     return status;
 }

@@ -134,9 +134,8 @@ void TSweepDialog::Finish() {
     rows = CompareSweep(settings, records);
     records.clear();
     StartButton->setEnabled(true);
-    StatusLabel->setText(QString("Готово: вариантов %1, прогонов в каждом %2.")
-                             .arg(settings.Variants.size())
-                             .arg(settings.RunCount));
+    StatusLabel->setText(
+        QString("Готово: вариантов %1, прогонов в каждом %2.").arg(settings.Variants.size()).arg(settings.RunCount));
     const QString title = KeyEdit->text().trimmed() + " = " + ValuesEdit->text().trimmed();
     if (OnFinished) OnFinished(rows, title);
 }

@@ -1,11 +1,10 @@
-#include "series/SweepRunner.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 
+#include "series/SweepRunner.h"
 #include "stats/SeriesReport.h"
 #include "support/TestSupport.h"
 
