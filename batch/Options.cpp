@@ -144,6 +144,17 @@ void Declare(CLI::App& app, TBatchOptions& options, TTypedValues& typed) {
                    "value the key cannot take, ends the tool before any run")
         ->type_name("SECTION.KEY=VALUE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--sweep", options.Sweeps,
+                   "run the series once per value of KEY in [SECTION], every\n"
+                   "variant on the same random streams (needs --rng philox);\n"
+                   "repeatable: every combination, the first varying slowest.\n"
+                   "Prints the comparison of the variants with the first one")
+        ->type_name("SECTION.KEY=V1,V2,...")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--sweep-csv", options.SweepCsvFile,
+                   "write the comparison of the sweep's variants to FILE (UTF-8,\n"
+                   "RFC 4180, one row per variant)")
+        ->type_name("FILE");
     app.set_help_flag("-h,--help", "show this text");
     app.add_flag("--version", options.Version, "show the version");
 }
@@ -178,9 +189,23 @@ std::string CheckGenerator(const CLI::App& app, TBatchOptions& options, const TT
     return {};
 }
 
+// A sweep compares variants run by run, which needs every variant's run r
+// to start from the same stream: only the counter-based generator does that.
+std::string CheckSweep(const CLI::App& app, const TBatchOptions& options) {
+    if (options.Sweeps.empty()) {
+        if (app.count("--sweep-csv") > 0) return "--sweep-csv needs --sweep";
+        return {};
+    }
+    if (options.Generator != TRandomKind::Philox)
+        return "--sweep needs --rng philox: the classic generator cannot give every variant the same random "
+               "streams";
+    if (app.count("--trace") > 0) return "--trace follows one series: it cannot be used with --sweep";
+    return {};
+}
+
 // The checks CLI11 leaves to us; empty when the options are good.
 std::string Check(const CLI::App& app, TBatchOptions& options, const TTypedValues& typed) {
-    for (const char* name : {"--dir", "--log", "--report", "--csv", "--trace"}) {
+    for (const char* name : {"--dir", "--log", "--report", "--csv", "--trace", "--sweep-csv"}) {
         const CLI::Option* option = app.get_option(name);
         if (option->count() > 0 && option->as<std::string>().empty())
             return std::string("option ") + name + " needs a non-empty value";
@@ -189,7 +214,9 @@ std::string Check(const CLI::App& app, TBatchOptions& options, const TTypedValue
         return "--runs takes a whole number from 1 to " + std::to_string(TBatchOptions::kMaxRuns);
     if (app.count("--max-model-time") > 0 && !ParseModelTime(typed.MaxModelTime, options.MaxModelTime))
         return "--max-model-time takes a number of seconds from 0.001 to 1800000";
-    return CheckGenerator(app, options, typed);
+    const std::string generator = CheckGenerator(app, options, typed);
+    if (!generator.empty()) return generator;
+    return CheckSweep(app, options);
 }
 
 // The option's name in "--name" or "--name=value".

@@ -28,6 +28,10 @@ struct TBatchOptions {
     // The limit of model time of every run in milliseconds, over the
     // scenario's own; 0 keeps the scenario's.
     unsigned MaxModelTime = 0;
+    // "SECTION.KEY=V1,V2,..." texts of --sweep, in the order given, and the
+    // file for the comparison table of the sweep's variants.
+    std::vector<std::string> Sweeps;
+    std::string SweepCsvFile;
     bool Help = false;
     bool Version = false;
 

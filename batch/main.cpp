@@ -17,6 +17,7 @@
 #include "batch/Options.h"
 #include "batch/OutputCheck.h"
 #include "batch/RepeatWarning.h"
+#include "batch/Sweep.h"
 #include "core/Encoding.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -50,7 +51,7 @@ int FailWrite(const std::string& message) {
 bool OutputsWritable(const TBatchOptions& options) {
     const std::pair<const char*, const std::string*> outputs[] = {
         {"--log", &options.LogFile}, {"--report", &options.ReportFile},
-        {"--trace", &options.TraceFile}, {"--csv", &options.CsvFile}};
+        {"--trace", &options.TraceFile}, {"--csv", &options.CsvFile}, {"--sweep-csv", &options.SweepCsvFile}};
     bool good = true;
     for (const auto& [option, path] : outputs) {
         if (path->empty()) continue;
@@ -143,15 +144,32 @@ std::shared_ptr<const TScenarioOverrides> ReadOverrides(const std::vector<std::s
     return errors.empty() ? overrides : nullptr;
 }
 
+// The overrides as the per-run table's header comment; none without them,
+// so that a plain table stays as it always was.
+std::vector<std::string> OverrideComments(const TScenarioOverrides* overrides) {
+    std::vector<std::string> comments;
+    if (overrides)
+        for (const TScenarioOverride& item : overrides->Items())
+            comments.push_back("override: " + DisplayText(item.Text()));
+    return comments;
+}
+
 int Run(TBatchOptions options, TMpiJob* job) {
     MakeAbsolute(options.LogFile);
     MakeAbsolute(options.ReportFile);
     MakeAbsolute(options.TraceFile);
     MakeAbsolute(options.CsvFile);
+    MakeAbsolute(options.SweepCsvFile);
     if (!options.Dir.empty()) {
         std::error_code error;
         fs::current_path(options.Dir, error);
         if (error) return Fail("cannot work in '" + options.Dir + "': " + error.message());
+    }
+    if (!options.Sweeps.empty()) {
+        // The variants' runs are not handed out to other processes yet.
+        if (job) return Fail("--sweep runs in one process: start it without mpirun");
+        if (!OutputsWritable(options)) return kExitUsage;
+        return RunSweep(options);
     }
     // Checked before the log is opened: the check loads the scenario once.
     std::shared_ptr<const TScenarioOverrides> overrides;
@@ -233,7 +251,8 @@ int Run(TBatchOptions options, TMpiJob* job) {
     if (record && !noneCompleted && !options.ReportFile.empty() && !WriteReport(options.ReportFile, *record, &error))
         status = FailWrite(error);
     // The rows of failed runs still say which runs failed and from where.
-    if (record && !options.CsvFile.empty() && !WriteSeriesCsv(options.CsvFile, record->Series(), &error))
+    if (record && !options.CsvFile.empty() &&
+        !WriteSeriesCsv(options.CsvFile, {&record->Series()}, OverrideComments(overrides.get()), false, &error))
         status = FailWrite(error);
     else if (job)
         job->SeriesWritten();

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <set>
 
 #include "core/AtomicFile.h"
 #include "core/Encoding.h"
@@ -72,12 +74,55 @@ std::string FormatSeriesCsvRows(const TSeriesResults& series, std::size_t from) 
     return csv;
 }
 
+std::string FormatSeriesCsv(const std::vector<const TSeriesResults*>& variants,
+                            const std::vector<std::string>& comments, bool variantColumn) {
+    // Columns in the byte order of object and label, as in the report, so
+    // that the table does not depend on which object reported first; the
+    // variants of a sweep may differ in their objects, so all are taken.
+    std::set<TSeriesResults::TColumn> columns;
+    for (const TSeriesResults* series : variants) columns.insert(series->Columns().begin(), series->Columns().end());
+
+    std::string csv;
+    for (const std::string& comment : comments) csv += "# " + comment + "\r\n";
+    csv += variantColumn ? "variant,run,start_state," : "run,start_state,";
+    csv += CsvField(kDestroyedTargetsLabel) + "," + CsvField(kBreakthroughLabel) + "," + CsvField(kDurationLabel) +
+           ",error,repeat_of";
+    for (const auto& [object, label] : columns) csv += "," + CsvField(DisplayText(object) + "/" + label);
+    csv += "\r\n";
+    for (std::size_t variant = 0; variant < variants.size(); ++variant) {
+        const TSeriesResults& series = *variants[variant];
+        // Where each of the table's columns is in this series, if anywhere.
+        std::vector<std::optional<std::size_t>> place;
+        for (const TSeriesResults::TColumn& column : columns) {
+            const auto found = std::find(series.Columns().begin(), series.Columns().end(), column);
+            place.push_back(found == series.Columns().end()
+                                ? std::nullopt
+                                : std::optional<std::size_t>(found - series.Columns().begin()));
+        }
+        const std::string prefix = variantColumn ? std::to_string(variant + 1) + "," : "";
+        int number = series.FirstRunNumber() - 1;
+        for (const TRunResult& run : series.Runs()) {
+            csv += prefix + std::to_string(++number) + "," + FormatRandomStart(run.Start) + "," +
+                   Number(run.DestroyedTargets) + "," + Number(run.Breakthrough) + "," + Number(run.Duration) + "," +
+                   (run.Failed ? "1" : "0") + "," + (run.RepeatOf > 0 ? std::to_string(run.RepeatOf) : std::string());
+            for (const auto& column : place) csv += "," + (column ? Number(series.Value(run, *column)) : "0");
+            csv += "\r\n";
+        }
+    }
+    return csv;
+}
+
 std::string FormatSeriesCsv(const TSeriesResults& series) {
     return FormatSeriesCsvHeader(series) + FormatSeriesCsvRows(series, 0);
 }
 
 bool WriteSeriesCsv(const std::string& path, const TSeriesResults& series, std::string* error) {
     return WriteFileAtomically(path, FormatSeriesCsv(series), error);
+}
+
+bool WriteSeriesCsv(const std::string& path, const std::vector<const TSeriesResults*>& variants,
+                    const std::vector<std::string>& comments, bool variantColumn, std::string* error) {
+    return WriteFileAtomically(path, FormatSeriesCsv(variants, comments, variantColumn), error);
 }
 
 std::string FormatConfidenceSummary(const TSeriesResults& series) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "stats/SeriesResults.h"
 
@@ -16,9 +17,19 @@ std::string FormatSeriesCsv(const TSeriesResults& series);
 std::string FormatSeriesCsvHeader(const TSeriesResults& series);
 std::string FormatSeriesCsvRows(const TSeriesResults& series, std::size_t from);
 
+// The same table for a series run with overrides, or for the variants of a
+// sweep: each comment becomes a leading line "# comment"; with the variant
+// column every row begins with its variant's number (from 1), the rows of
+// the variants following one another. The columns are those of every
+// variant, a value 0 where a variant has no such column.
+std::string FormatSeriesCsv(const std::vector<const TSeriesResults*>& variants,
+                            const std::vector<std::string>& comments, bool variantColumn);
+
 // Writes FormatSeriesCsv as the whole file, replaced only once complete;
 // false, with the reason in *error when given, when it cannot be written.
 bool WriteSeriesCsv(const std::string& path, const TSeriesResults& series, std::string* error = nullptr);
+bool WriteSeriesCsv(const std::string& path, const std::vector<const TSeriesResults*>& variants,
+                    const std::vector<std::string>& comments, bool variantColumn, std::string* error = nullptr);
 
 // The 95 % intervals of the series in plain UTF-8 lines, for a terminal,
 // over the runs that repeat no earlier run. It is deliberately not in the

@@ -31,6 +31,7 @@
 #include <memory>
 
 #include "ui/Statwnd.h"
+#include "ui/Sweepwnd.h"
 
 namespace {
 
@@ -328,8 +329,10 @@ void TCompareWindow::CreateControls() {
     FileLabel = new QLabel("Откройте таблицу сравнения вариантов (CSV), записанную kelmora-batch --sweep-csv.");
     FileLabel->setWordWrap(true);
     FileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SweepButton = new QPushButton("Прогон вариантов...");
     auto* top = new QHBoxLayout;
     top->addWidget(OpenButton);
+    top->addWidget(SweepButton);
     top->addWidget(FileLabel, 1);
 
     Pages = new QTabWidget;
@@ -340,6 +343,7 @@ void TCompareWindow::CreateControls() {
     layout->addLayout(top);
     layout->addWidget(Pages, 1);
     connect(OpenButton, &QPushButton::clicked, this, &TCompareWindow::OpenClick);
+    connect(SweepButton, &QPushButton::clicked, this, &TCompareWindow::SweepClick);
 }
 
 QWidget* TCompareWindow::CreatePage(int quantity) {
@@ -410,6 +414,26 @@ bool TCompareWindow::OpenAndReport(const QString& path) {
 void TCompareWindow::OpenClick() {
     const QString path = AskOpenName(this);
     if (!path.isEmpty()) OpenAndReport(path);
+}
+
+void TCompareWindow::ShowComparison(std::vector<TSweepRow> sweepRows, const QString& title) {
+    if (sweepRows.empty()) return;
+    rows = std::move(sweepRows);
+    errorText.clear();
+    FileLabel->setText(
+        QString("%1 — вариантов: %2, прогонов в каждом: %3").arg(title).arg(rows.size()).arg(rows.front().Runs));
+    FileLabel->setToolTip(QString());
+    ShowRows();
+}
+
+void TCompareWindow::SweepClick() {
+    auto* dialog = new TSweepDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->OnFinished = [this, dialog](const std::vector<TSweepRow>& sweepRows, const QString& title) {
+        ShowComparison(sweepRows, title);
+        dialog->close();
+    };
+    dialog->show();
 }
 
 void TCompareWindow::ShowRows() {

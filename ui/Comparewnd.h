@@ -36,6 +36,10 @@ public:
     bool OpenAndReport(const QString& path);
     // Asks for a file, then OpenAndReport.
     void OpenClick();
+    // Shows the comparison of a sweep run just now, under the title.
+    void ShowComparison(std::vector<TSweepRow> rows, const QString& title);
+    // Opens the dialog that starts a sweep; its result is shown here.
+    void SweepClick();
 
     // Writes the charts of the page of that quantity (0 to 2) as a picture.
     // The file is written under a temporary name and renamed when complete;
@@ -61,6 +65,7 @@ public:
     };
 
     QPushButton* OpenButton;
+    QPushButton* SweepButton;
     QLabel* FileLabel;
     QTabWidget* Pages;
     std::array<TPage, kQuantities> QuantityPages;

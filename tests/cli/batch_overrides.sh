@@ -29,6 +29,16 @@ same_as_edited() {
     --trace "$work/$name.set.trace" --report "$work/$name.set.txt" > "$work/$name.set.out"
   "$batch" --dir "$edited" --runs "$runs" --csv "$work/$name.edit.csv" \
     --trace "$work/$name.edit.trace" --report "$work/$name.edit.txt" > "$work/$name.edit.out"
+  # The overrides head the table as comment lines, one per --set; the rows
+  # below them are those of the edited copy.
+  local set count=0
+  for set in "${sets[@]}"; do
+    [ "$set" = --set ] || { printf '# override: %s\r\n' "$set"; count=$((count + 1)); }
+  done > "$work/$name.comments"
+  head -n "$count" "$work/$name.set.csv" | cmp -s - "$work/$name.comments" ||
+    fail "$name: the table's header comment does not name the overrides"
+  grep -v '^# ' "$work/$name.set.csv" > "$work/$name.rows.csv"
+  mv "$work/$name.rows.csv" "$work/$name.set.csv"
   for kind in csv trace txt; do
     cmp -s "$work/$name.set.$kind" "$work/$name.edit.$kind" || fail "$name: the $kind differs from the edited copy"
   done
@@ -53,7 +63,8 @@ grep -q "^Battery$" "$work/demo.set.out" || fail "the report does not use the ov
 "$batch" --dir "$work/demo" --runs 3 --set set_sam.maxR=1 --set set_sam.maxR=20000 \
   --csv "$work/twice.csv" > /dev/null
 "$batch" --dir "$work/demo" --runs 3 --set set_sam.maxR=20000 --csv "$work/once.csv" > /dev/null
-cmp -s "$work/twice.csv" "$work/once.csv" || fail "the later override of a key does not win"
+cmp -s <(grep -v '^# ' "$work/twice.csv") <(grep -v '^# ' "$work/once.csv") ||
+  fail "the later override of a key does not win"
 
 # The large scenario: its sets are in an included file.
 cp -r "$scenarios/large" "$work/large"

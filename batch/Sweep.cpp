@@ -1,0 +1,131 @@
+#include "batch/Sweep.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "core/Encoding.h"
+#include "core/Log.h"
+#include "series/SweepRunner.h"
+#include "stats/Report.h"
+#include "stats/SeriesReport.h"
+#include "stats/SweepTable.h"
+
+namespace {
+constexpr int kExitClean = 0;
+constexpr int kExitRunFailed = 1;
+constexpr int kExitUsage = 2;
+
+int Fail(const std::string& message) {
+    std::cerr << "kelmora-batch: " << message << '\n';
+    return kExitUsage;
+}
+
+// The fixed overrides and the axes as the sweep's variants; every variant
+// is checked against the scenario before any run, so that a bad value of a
+// later variant does not end the tool after the first variants ran. False
+// with the messages printed when something is refused.
+bool MakeVariants(const TBatchOptions& options, std::vector<TSweepAxis>& axes, std::vector<TSweepVariant>& variants) {
+    bool good = true;
+    TScenarioOverrides fixed;
+    for (const std::string& text : options.Overrides) {
+        TScenarioOverride item;
+        std::string error;
+        if (ParseOverride(text, item, error)) {
+            fixed.Add(std::move(item));
+        } else {
+            Fail("--set " + DisplayText(error));
+            good = false;
+        }
+    }
+    for (const std::string& text : options.Sweeps) {
+        TSweepAxis axis;
+        std::string error;
+        if (ParseSweepAxis(text, axis, error)) {
+            axes.push_back(std::move(axis));
+        } else {
+            Fail("--sweep " + DisplayText(error));
+            good = false;
+        }
+    }
+    if (!good) return false;
+    variants = MakeSweepVariants(fixed, axes);
+    for (const std::string& error : CheckSweepVariants("war.ini", variants)) {
+        Fail("--sweep " + DisplayText(error));
+        good = false;
+    }
+    return good;
+}
+
+// The header of the per-run table: what every variant shares, then each
+// variant's own settings.
+std::vector<std::string> CsvComments(const TBatchOptions& options, const std::vector<TSweepVariant>& variants) {
+    std::vector<std::string> comments;
+    for (const std::string& text : options.Overrides) comments.push_back("override: " + DisplayText(text));
+    for (const std::string& text : options.Sweeps) comments.push_back("sweep: " + DisplayText(text));
+    for (std::size_t i = 0; i < variants.size(); ++i)
+        comments.push_back("variant " + std::to_string(i + 1) + ": " + SweepSettingsText(variants[i].Texts()));
+    return comments;
+}
+
+void ShowProgress(const TSweepTask& task, const TRunRecord& record, const TSweepSettings& settings, bool progress) {
+    if (record.Failed)
+        std::cerr << (progress ? "\r" : "") << "kelmora-batch: variant " << task.Variant + 1 << ", run " << record.Run
+                  << ": " << DisplayText(record.Error) << '\n';
+    if (!progress) return;
+    const int total = static_cast<int>(settings.Variants.size()) * settings.RunCount;
+    const int done = task.Variant * settings.RunCount + (task.Run - settings.FirstRun + 1);
+    std::fprintf(stderr, "\rvariant %d, run %d of %d in all", task.Variant + 1, done, total);
+    if (done == total) std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+}  // namespace
+
+int RunSweep(const TBatchOptions& options) {
+    std::vector<TSweepAxis> axes;
+    TSweepSettings settings;
+    // Checked before the log is opened: each check loads the scenario once.
+    if (!MakeVariants(options, axes, settings.Variants)) return kExitUsage;
+    if (!options.LogFile.empty()) {
+        OpenLog(options.LogFile.c_str());
+        if (!IsLogOpen()) return Fail("cannot write '" + options.LogFile + "'");
+    }
+    settings.FirstRun = options.FirstRun;
+    settings.RunCount = options.Runs;
+    settings.Seed = options.CounterSeed();
+    TSweepRunner sweep(settings);
+    const bool progress = isatty(STDERR_FILENO);
+    sweep.OnRunEnd = [&](const TSweepTask& task, const TRunRecord& record) {
+        ShowProgress(task, record, sweep.Settings(), progress);
+    };
+    sweep.RunAll();
+    CloseLog();
+    const std::vector<std::unique_ptr<TWarStatistics>> records = sweep.TakeStatistics();
+    const std::vector<TSweepVariant>& variants = sweep.Settings().Variants;
+
+    // The first variant is reported as a plain series with its overrides.
+    int failed = 0;
+    std::vector<const TSeriesResults*> series;
+    for (const auto& record : records) {
+        for (const TRunResult& run : record->Series().Runs()) failed += run.Failed ? 1 : 0;
+        series.push_back(&record->Series());
+    }
+    for (const std::string& text : variants.front().Texts()) std::cout << "Override: " << DisplayText(text) << '\n';
+    const std::string seed = std::to_string(options.CounterSeed());
+    std::cout << FormatReportUtf8(*records.front()) << '\n'
+              << FormatConfidenceSummary(records.front()->Series()) << "Generator: philox, seed " << seed << ", runs "
+              << options.FirstRun << " to " << options.FirstRun + options.Runs - 1 << " of each of " << variants.size()
+              << " variants\n\n";
+    const std::vector<TSweepRow> rows = CompareSweep(sweep.Settings(), records);
+    std::cout << FormatSweepTable(rows) << std::flush;
+
+    int status = failed > 0 ? kExitRunFailed : kExitClean;
+    std::string error;
+    if (!options.ReportFile.empty() && !WriteReport(options.ReportFile, *records.front(), &error)) status = Fail(error);
+    if (!options.CsvFile.empty() &&
+        !WriteSeriesCsv(options.CsvFile, series, CsvComments(options, variants), true, &error))
+        status = Fail(error);
+    if (!options.SweepCsvFile.empty() && !WriteSweepCsv(options.SweepCsvFile, rows, &error)) status = Fail(error);
+    return status;
+}

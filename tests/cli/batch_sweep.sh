@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# End-to-end test of --sweep: every variant's runs are those of a plain
+# series with the variant's overrides (same rows, same report for the
+# first), the variants come in the order of the combinations, the tables
+# are written; a refused sweep ends the tool with status 2 before any run.
+# Usage: batch_sweep.sh <kelmora-batch> <source root>
+set -euo pipefail
+source "$(dirname "$0")/common.bash" "$1"
+demo="$2/scenarios/demo"
+
+# The table's rows without its header comment and, for a sweep, those of
+# one variant without the variant column.
+rows() { grep -v '^# ' "$1"; }
+variant_rows() {
+  local file="$1" variant="$2"
+  grep -v '^# ' "$file" | awk -v v="$variant" 'NR == 1 || index($0, v ",") == 1' | cut -d, -f2-
+}
+
+common=(--dir "$demo" --runs 4 --rng philox --seed 7 --first-run 3)
+"$batch" "${common[@]}" --set set_radar.importance=4 --sweep set_sam.maxR=20000,30000 \
+  --csv "$work/sweep.csv" --report "$work/sweep.txt" --sweep-csv "$work/table.csv" > "$work/sweep.out"
+for value in 20000 30000; do
+  "$batch" "${common[@]}" --set set_radar.importance=4 --set set_sam.maxR=$value \
+    --csv "$work/plain$value.csv" --report "$work/plain$value.txt" > "$work/plain$value.out"
+done
+cmp -s <(variant_rows "$work/sweep.csv" 1) <(rows "$work/plain20000.csv") ||
+  fail "the first variant's rows differ from a plain series with its overrides"
+cmp -s <(variant_rows "$work/sweep.csv" 2) <(rows "$work/plain30000.csv") ||
+  fail "the second variant's rows differ from a plain series with its overrides"
+cmp -s "$work/sweep.txt" "$work/plain20000.txt" || fail "the report file is not the first variant's"
+# stdout begins as the first variant's plain series does, up to the line
+# that names the generator.
+cmp -s <(sed -n '/^Generator:/q;p' "$work/sweep.out") <(sed -n '/^Generator:/q;p' "$work/plain20000.out") ||
+  fail "stdout does not begin with the first variant's report"
+grep -q '^-- Comparison of variants' "$work/sweep.out" || fail "stdout has no comparison table"
+printf '%s\r\n' '# override: set_radar.importance=4' '# sweep: set_sam.maxR=20000,30000' \
+  '# variant 1: set_radar.importance=4; set_sam.maxR=20000' \
+  '# variant 2: set_radar.importance=4; set_sam.maxR=30000' > "$work/comments"
+head -n 4 "$work/sweep.csv" | cmp -s - "$work/comments" || fail "the per-run table's header comment is wrong"
+[ "$(sed -n 5p "$work/sweep.csv" | cut -d, -f1-2)" = "variant,run" ] || fail "no variant column"
+[ "$(wc -l < "$work/table.csv")" -eq 3 ] || fail "the comparison table does not hold one row per variant"
+grep -q '^2,set_radar.importance=4; set_sam.maxR=30000,4,' "$work/table.csv" || fail "the comparison table's rows"
+
+# Two swept keys: every combination, the first key varying slowest.
+"$batch" --dir "$demo" --runs 2 --rng philox --sweep set_sam.maxR=20000,30000 --sweep set_radar.importance=2,3,4 \
+  --csv "$work/two.csv" > /dev/null
+grep '^# variant' "$work/two.csv" | tr -d '\r' > "$work/two.variants"
+cat > "$work/two.expected" <<'VARIANTS'
+# variant 1: set_sam.maxR=20000; set_radar.importance=2
+# variant 2: set_sam.maxR=20000; set_radar.importance=3
+# variant 3: set_sam.maxR=20000; set_radar.importance=4
+# variant 4: set_sam.maxR=30000; set_radar.importance=2
+# variant 5: set_sam.maxR=30000; set_radar.importance=3
+# variant 6: set_sam.maxR=30000; set_radar.importance=4
+VARIANTS
+cmp -s "$work/two.variants" "$work/two.expected" || fail "the combinations: $(cat "$work/two.variants")"
+[ "$(grep -vc '^# ' "$work/two.csv")" -eq 13 ] || fail "six variants of two runs do not give twelve rows"
+
+# Refused sweeps: status 2, the message, and no run (no table written).
+while IFS='|' read -r arguments message; do
+  status=0
+  read -ra args <<< "$arguments"
+  "$batch" --dir "$demo" "${args[@]}" --csv "$work/refused.csv" > "$work/refused.out" 2> "$work/refused.err" ||
+    status=$?
+  [ "$status" -eq 2 ] || fail "'$arguments' gives exit $status, expected 2"
+  grep -qF -- "$message" "$work/refused.err" || fail "'$arguments': $(cat "$work/refused.err")"
+  [ ! -e "$work/refused.csv" ] || fail "'$arguments' ran the scenario"
+  rm -f "$work/refused.csv"
+done <<'CASES'
+--sweep set_sam.maxR=1000,2000|--sweep needs --rng philox
+--rng classic --sweep set_sam.maxR=1000,2000|--sweep needs --rng philox
+--rng philox --sweep set_sam.maxR=|set_sam.maxR: empty value
+--rng philox --sweep set_sam.maxR=1000,,2000|set_sam.maxR: empty value in the list '1000,,2000'
+--rng philox --sweep set_sam.maxR=1000,|set_sam.maxR: empty value in the list
+--rng philox --sweep set_sam.no_such_key=1,2|set_sam.no_such_key: unknown key
+--rng philox --sweep no_such_section.maxR=1,2|no_such_section.maxR: the scenario has no section [no_such_section]
+--rng philox --sweep set_sam.maxR=20000,far|set_sam.maxR: takes a number
+--rng philox --sweep set_sam=1,2|is not an override: write SECTION.KEY=VALUE
+--rng philox --sweep maxR|is not an override
+--rng philox --set set_sam.nokey=1 --sweep set_sam.maxR=1,2|set_sam.nokey: unknown key
+--rng philox --sweep-csv x.csv|--sweep-csv needs --sweep
+--rng philox --sweep set_sam.maxR=1,2 --trace t.txt|--trace follows one series
+CASES
+
+finish "batch sweep: variants equal to plain series, combinations, refused sweeps"
