@@ -25,7 +25,20 @@ float SumOfDraws(int n) {
         for (int i = 0; i < n; ++i) sum += static_cast<float>(Counter.Next() * 0x1p-32);
         return sum;
     }
+    // A classic draw is k / 65536 with k below 65536, so every partial sum
+    // of fewer than 256 draws is a multiple of 2^-16 below 2^8: it has at
+    // most 24 significant bits and each float addition is exact. The sum
+    // of the k, scaled once, is then the very same float.
     int32_t state = State.load(std::memory_order_relaxed);
+    if (n < 256) {
+        int32_t total = 0;
+        for (int i = 0; i < n; ++i) {
+            state = NextState(state);
+            total += state;
+        }
+        State.store(state, std::memory_order_relaxed);
+        return static_cast<float>(total) * 0x1p-16f;
+    }
     for (int i = 0; i < n; ++i) {
         state = NextState(state);
         sum += static_cast<float>(state / 65536.0);
