@@ -5,7 +5,7 @@
 #include "air/BomberAirfield.h"
 #include "air/DefendingFighter.h"
 #include "air/EnemyBomber.h"
-#include "air/FighterMissile.h"
+#include "air/MissileBurst.h"
 #include "air/Rocket.h"
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
@@ -42,7 +42,8 @@ TAccompFighter::TAccompFighter(TBomberAirfield* home_, TTH* tth_)
       rocketRalpha(tth_->Get("rocketRalpha", 0.0f)),
       maxRocketT(tth_->Get("maxRocketT", 0.0f) * 1000),
       rocketsMax(tth_->Get("rocketsMax", 0.0f)),
-      viewTime(tth_->Get("ViewTime", 0.0f) * 1000) {
+      viewTime(tth_->Get("ViewTime", 0.0f) * 1000),
+      potentialDamage(tth_->Get("potential_damage", 0.0f)) {
     const float pos = tth_->Get("pos_sigma", 0.0f);
     const float speed = PerMillisecond(tth_->Get("speed_sigma", 0.0f));
     posSigma = Vector3D(pos, pos, pos);
@@ -132,7 +133,7 @@ void TAccompFighter::BurstMissile() {
     delete burst;
     rocketsLeft -= 1;
     const TBurstEffect effect{rocketProb, rocketR, rocketRmax, rocketRalpha};
-    BurstFighterMissile(point, this, effect, [this](TMovingObject*) { home->airTargetsDestroyed += 1; });
+    BurstMissileAt(point, this, effect, [this](TMovingObject*) { home->airTargetsDestroyed += 1; });
 }
 
 void TAccompFighter::OnBackHome(TWarObject* object, int) {
@@ -143,7 +144,7 @@ void TAccompFighter::OnBackHome(TWarObject* object, int) {
     escort->home->fightersAtHome += 1;
 }
 
-float TAccompFighter::PotentialDamage() { return tth->Get("potential_damage", 0.0f); }
+float TAccompFighter::PotentialDamage() { return potentialDamage; }
 
 void TAccompFighter::ObjectDeleted(TWarObject* deleted) {
     if (deleted == missile) missile = nullptr;

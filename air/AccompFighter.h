@@ -43,6 +43,8 @@ public:
     float maxRocketT;
     float rocketsMax;
     float viewTime;
+    // Read once: the allocation asks for it at every radar look.
+    float potentialDamage;
     Vector3D posSigma;
     Vector3D speedSigma;
     // Whether a look or a burst of this escort is pending: one cycle at most.

@@ -40,7 +40,7 @@ float LostPercentage(std::size_t left, int initial) {
 
 TBomberAirfield::TBomberAirfield(const Vector3D& position_, TTH* tth_, const std::string& aircraftType,
                                  int aircraftCount, const std::string& fighterType, int fighterCount)
-    : TPlaceableObject(position_, tth_) {
+    : TPlaceableObject(position_, tth_), lambda(tth_->Get("lambda", 1.0f)) {
     RequireValidLambda(tth_);
     RequireCount(tth_, "aircrafts", aircraftCount);
     RequireCount(tth_, "fighters", fighterCount);
@@ -80,12 +80,12 @@ void TBomberAirfield::DeleteFleet() {
 
 void TBomberAirfield::ScheduleNextBomber() {
     // Seconds to milliseconds with the double 1000, truncated as it is.
-    const double delay = Exponential(tth->Get("lambda", 1.0f)) * 1000.0;
+    const double delay = Exponential(lambda) * 1000.0;
     TWarDispatcher::Instance->AddEvent(TruncateToInt(delay), OnNewBomber, this, 0, "new_bomber");
 }
 
 void TBomberAirfield::OnNewBomber(TWarObject* object, int) {
-    auto* airfield = dynamic_cast<TBomberAirfield*>(object);
+    auto* airfield = static_cast<TBomberAirfield*>(object);
     airfield->ScheduleNextBomber();
     airfield->SendBomber(nullptr);
 }
@@ -95,7 +95,7 @@ void TBomberAirfield::SendBomber(TEnemyBomber* bomber) {
     // object created first, the same in every run.
     std::vector<std::pair<TGroundObject*, float>> values;
     for (TWarObject* object : Objects)
-        if (auto* ground = dynamic_cast<TGroundObject*>(object)) values.emplace_back(ground, ground->importance);
+        if (TGroundObject* ground = GroundObjectOf(object)) values.emplace_back(ground, ground->importance);
 
     TEnemyBomber* chosen = bomber;
     for (TEnemyBomber* other : bombers) {

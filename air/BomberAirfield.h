@@ -39,6 +39,8 @@ public:
     std::vector<TAccompFighter*> fighters;
     unsigned fightersAtHome = 0;
     unsigned bombersAtHome = 0;
+    // Launches per second, read once.
+    float lambda;
 
 private:
     void ScheduleNextBomber();

@@ -91,7 +91,11 @@ float TDefendingAirfield::InactiveZone(const Vector3D& P, const Vector3D& V) {
     if (!solution.reachable || solution.directTime < 0) return 0.0f;
     // The airfield covers only where no SAM site can engage.
     for (TWarObject* object : Objects)
-        if (auto* site = dynamic_cast<TZRK*>(object); site && site->InactiveZone(P, V) > 0) return 0.0f;
+        if (TGroundObject* ground = GroundObjectOf(object)) {
+            TActiveDefend* defender = ground->AsActiveDefend();
+            TZRK* site = defender ? defender->AsZRK() : nullptr;
+            if (site && site->InactiveZone(P, V) > 0) return 0.0f;
+        }
     return 1.0f;
 }
 

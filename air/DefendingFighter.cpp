@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "air/DefendingAirfield.h"
-#include "air/FighterMissile.h"
+#include "air/MissileBurst.h"
 #include "air/Rocket.h"
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
@@ -81,7 +81,8 @@ TDefendingFighter::TDefendingFighter(TDefendingAirfield* home_, TTH* tth_)
       fighterBattleR(tth_->Get("fighterBattleR", 0.0f)),
       rocketsMax(tth_->Get("rocketsMax", 0.0f)),
       minH(tth_->Get("minH", 0.0f)),
-      maxH(tth_->Get("maxH", 0.0f)) {
+      maxH(tth_->Get("maxH", 0.0f)),
+      potentialDamage(tth_->Get("potential_damage", 0.0f)) {
     position = home->position;
     homePosition = home->position;
     all.push_back(this);
@@ -163,7 +164,7 @@ bool TDefendingFighter::BurstMissile() {
 
     bool targetDestroyed = false;
     const TBurstEffect effect{rocketProb, rocketR, rocketRmax, rocketRalpha};
-    BurstFighterMissile(point, this, effect, [this, &targetDestroyed](TMovingObject* aircraft) {
+    BurstMissileAt(point, this, effect, [this, &targetDestroyed](TMovingObject* aircraft) {
         if (aircraft == target) targetDestroyed = true;
         CountKill();
     });
@@ -196,7 +197,7 @@ void TDefendingFighter::OnBackHome(TWarObject* object, int) {
     if (fighter->home) fighter->home->FighterLanded();
 }
 
-float TDefendingFighter::PotentialDamage() { return tth->Get("potential_damage", 0.0f); }
+float TDefendingFighter::PotentialDamage() { return potentialDamage; }
 
 void TDefendingFighter::DrawSelected(IDrawing* drawing) {
     TAircraft::DrawSelected(drawing);

@@ -53,6 +53,7 @@ public:
     void DrawSelected(IDrawing* drawing) override;
     void ObjectDeleted(TWarObject* deleted) override;
     const char* ClassName() const override { return "TDefendingFighter"; }
+    bool IsHostile() const override { return false; }
 
     // Every interceptor that exists, in creation order, which is their order
     // in the registry: the escorts' look walks these instead of every object.
@@ -82,6 +83,8 @@ public:
     float rocketsMax;
     float minH;
     float maxH;
+    // Read once: the allocation asks for it at every radar look.
+    float potentialDamage;
 
 private:
     // Bursts the missile held; true when the target was among the aircraft

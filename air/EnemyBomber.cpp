@@ -41,7 +41,9 @@ TEnemyBomber::TEnemyBomber(TBomberAirfield* home_, TTH* tth_)
       bombR(tth_->Get("bombR", 1.0f)),
       bombRalpha(tth_->Get("bombRalpha", 1.0f)),
       bombDamage(tth_->Get("bombDamage", 2.0f)),
-      bombSigma(tth_->Get("bombSigma", 1.0f)) {
+      bombSigma(tth_->Get("bombSigma", 1.0f)),
+      potentialDamageFull(tth_->Get("potential_damage_full", 0.0f)),
+      potentialDamageEmpty(tth_->Get("potential_damage_empty", 0.0f)) {
     RequireFiniteKeys(tth_);
     position = home->position;
 }
@@ -130,7 +132,7 @@ void TEnemyBomber::OnDetected(TRadar* radar) {
 }
 
 void TEnemyBomber::OnEndGoingAside(TWarObject* object, int) {
-    auto* bomber = dynamic_cast<TEnemyBomber*>(object);
+    auto* bomber = static_cast<TEnemyBomber*>(object);
     bomber->eventId = 0;
     bomber->goingAside = 0;
     bomber->FlyTo(bomber->aimPoint);
@@ -138,7 +140,7 @@ void TEnemyBomber::OnEndGoingAside(TWarObject* object, int) {
 }
 
 void TEnemyBomber::OnDropBombs(TWarObject* object, int) {
-    auto* bomber = dynamic_cast<TEnemyBomber*>(object);
+    auto* bomber = static_cast<TEnemyBomber*>(object);
     bomber->eventId = 0;
     bomber->ReleaseBombs();
     bomber->ReturnHome();
@@ -156,14 +158,14 @@ void TEnemyBomber::ReleaseBombs() {
     // is checked to be still there before it is touched.
     std::vector<TGroundObject*> grounds;
     for (TWarObject* object : Objects)
-        if (auto* ground = dynamic_cast<TGroundObject*>(object)) grounds.push_back(ground);
+        if (TGroundObject* ground = GroundObjectOf(object)) grounds.push_back(ground);
 
     for (TGroundObject* ground : grounds) {
         if (!IsRegistered(ground)) continue;
         const float d = static_cast<float>(Length(impact - ground->position));
         // (d, d, d), not (d, 0, 0): the reach is measured so.
         const float r = static_cast<float>(Length(miss + Vector3D(d, d, d)));
-        const float R = ground->tth->Get("R", 1.0f);
+        const float R = ground->bombRadius;
         if (!(r < R)) continue;
         if (ground->Hit(bombDamage)) {
             home->groundTargetsDestroyed += 1;
@@ -176,7 +178,7 @@ void TEnemyBomber::ReleaseBombs() {
 }
 
 void TEnemyBomber::OnBackHome(TWarObject* object, int) {
-    auto* bomber = dynamic_cast<TEnemyBomber*>(object);
+    auto* bomber = static_cast<TEnemyBomber*>(object);
     bomber->eventId = 0;
     bomber->LandAtRouteEnd();
     bomber->atHome = 1;
@@ -207,7 +209,7 @@ void TEnemyBomber::PlaceEscorts() {
 }
 
 float TEnemyBomber::PotentialDamage() {
-    return hasBombs ? tth->Get("potential_damage_full", 0.0f) : tth->Get("potential_damage_empty", 0.0f);
+    return hasBombs ? potentialDamageFull : potentialDamageEmpty;
 }
 
 void TEnemyBomber::DrawSelected(IDrawing* drawing) {

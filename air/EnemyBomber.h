@@ -44,6 +44,9 @@ public:
     float bombRalpha;
     float bombDamage;
     float bombSigma;
+    // Read once: the allocation asks for them at every radar look.
+    float potentialDamageFull;
+    float potentialDamageEmpty;
     float approachHeight = 0.0f;
     float attackHeight = 0.0f;
     float climbRate = 0.0f;

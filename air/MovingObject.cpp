@@ -33,7 +33,7 @@ TMovingObject::TMovingObject(const Vector3D& position_, const Vector3D& velocity
 }
 
 void TMovingObject::OnMovingTick(TWarObject* object, int) {
-    auto* moving = dynamic_cast<TMovingObject*>(object);
+    auto* moving = static_cast<TMovingObject*>(object);
     moving->position += moving->velocity * 1000.0f;
     TWarDispatcher::Instance->AddEvent(kTickInterval, OnMovingTick, moving, 0, "moving_tick");
     moving->Tick();

@@ -40,6 +40,13 @@ public:
     virtual void OnDetected(TRadar*) {}
 
     const char* ClassName() const override { return "TMovingObject"; }
+    TMovingObject* AsMoving() override { return this; }
+    // A missile is no aircraft: bursts and radars pass it over. Only TRocket
+    // says yes.
+    virtual bool IsMissile() const { return false; }
+    // Own interceptors and missiles take tracking channels but are never
+    // offered to the allocation.
+    virtual bool IsHostile() const { return !IsMissile(); }
 
     static void OnMovingTick(TWarObject* object, int argument);
 

@@ -14,4 +14,4 @@ TRocket::TRocket(const Vector3D& aimPoint, const Vector3D& start, float speed, f
 
 void TRocket::Draw(IDrawing* drawing) { drawing->DrawPoint(Colors::White, position); }
 
-void TRocket::OnSelfDestroy(TWarObject* object, int) { delete dynamic_cast<TRocket*>(object); }
+void TRocket::OnSelfDestroy(TWarObject* object, int) { delete static_cast<TRocket*>(object); }

@@ -12,6 +12,7 @@ public:
     void Tick() override {}
     void Draw(IDrawing* drawing) override;
     const char* ClassName() const override { return "TRocket"; }
+    bool IsMissile() const override { return true; }
 
     static void OnSelfDestroy(TWarObject* object, int argument);
 };

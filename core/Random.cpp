@@ -13,12 +13,45 @@ std::atomic<int32_t> State{kRandomStartState};
 std::atomic<bool> CounterBased{false};
 // Touched by the drawing thread only, and positioned between runs.
 TPhiloxStream Counter;
+
+// One step of the classic sequence.
+inline int32_t NextState(int32_t state) { return (25173 * state + 13849) % 65536; }
+
+// The sum of n draws rounded to float one by one, as n calls of Uniform()
+// would add them; the classic state is loaded and stored once.
+float SumOfDraws(int n) {
+    float sum = 0.0f;
+    if (CounterBased.load(std::memory_order_relaxed)) {
+        for (int i = 0; i < n; ++i) sum += static_cast<float>(Counter.Next() * 0x1p-32);
+        return sum;
+    }
+    // A classic draw is k / 65536 with k below 65536, so every partial sum
+    // of fewer than 256 draws is a multiple of 2^-16 below 2^8: it has at
+    // most 24 significant bits and each float addition is exact. The sum
+    // of the k, scaled once, is then the very same float.
+    int32_t state = State.load(std::memory_order_relaxed);
+    if (n < 256) {
+        int32_t total = 0;
+        for (int i = 0; i < n; ++i) {
+            state = NextState(state);
+            total += state;
+        }
+        State.store(state, std::memory_order_relaxed);
+        return static_cast<float>(total) * 0x1p-16f;
+    }
+    for (int i = 0; i < n; ++i) {
+        state = NextState(state);
+        sum += static_cast<float>(state / 65536.0);
+    }
+    State.store(state, std::memory_order_relaxed);
+    return sum;
+}
 }  // namespace
 
 double Uniform() {
     // 32 random bits scaled exactly into [0, 1 - 2^-32].
     if (CounterBased.load(std::memory_order_relaxed)) return Counter.Next() * 0x1p-32;
-    const int32_t next = (25173 * State.load(std::memory_order_relaxed) + 13849) % 65536;
+    const int32_t next = NextState(State.load(std::memory_order_relaxed));
     State.store(next, std::memory_order_relaxed);
     return next / 65536.0;
 }
@@ -30,8 +63,7 @@ float Exponential(float rate) {
 }
 
 float Normal(float mean, float sigma, int n) {
-    float sum = 0.0f;
-    for (int i = 0; i < n; ++i) sum += static_cast<float>(Uniform());
+    const float sum = SumOfDraws(n);
     return static_cast<float>(mean + sigma * std::sqrt(12.0 / n) * (sum - n / 2));
 }
 

@@ -6,6 +6,7 @@
 
 class TMovingObject;
 class TRadar;
+class TZRK;
 
 // Index-aligned lists of targets and their measured positions and velocities.
 using TTargetList = std::vector<TMovingObject*>;
@@ -22,6 +23,10 @@ public:
 
     std::unique_ptr<TInfoRows> GetInfo() const override;
     const char* ClassName() const override { return "TActiveDefend"; }
+    // This defender as a SAM site, or null: asked by airfields that keep
+    // out of the sites' zones.
+    virtual TZRK* AsZRK() { return nullptr; }
+    TActiveDefend* AsActiveDefend() override { return this; }
 
     // How many further designations the defender can take now.
     virtual int FreeChannels() = 0;

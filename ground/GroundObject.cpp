@@ -6,10 +6,8 @@ TGroundObject::TGroundObject(const Vector3D& position_, TTH* tth_)
     : TPlaceableObject(position_, tth_),
       importance(tth_->Get("importance", 1.0f)),
       protection(tth_->Get("protection", 1.0f)),
-      initialProtection(protection) {
-    // The radius of damage is read by the bomber that bombs the object.
-    tth->ReadsLater({"R"});
-}
+      initialProtection(protection),
+      bombRadius(tth_->Get("R", 1.0f)) {}
 
 bool TGroundObject::Hit(float damage) {
     protection -= damage;

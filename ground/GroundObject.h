@@ -2,12 +2,16 @@
 
 #include "ground/PlaceableObject.h"
 
+class TActiveDefend;
+
 // A placeable object on the ground with an importance (how much the defence
 // cares about it) and a protection that bombs wear down.
 class TGroundObject : public TPlaceableObject {
 public:
     TGroundObject(const Vector3D& position, TTH* tth);
     const char* ClassName() const override { return "TGroundObject"; }
+    TGroundObject* AsGround() override { return this; }
+    virtual TActiveDefend* AsActiveDefend() { return nullptr; }
 
     // Lowers the protection; at zero or below the object is destroyed at
     // once and true is returned: the caller must not touch it again.
@@ -16,6 +20,8 @@ public:
     float importance;
     float protection;
     float initialProtection;
+    // The radius within which a bomb does its full damage.
+    float bombRadius;
 };
 
 // A ground object the defence protects; the run ends when none is left.

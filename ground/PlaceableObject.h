@@ -7,6 +7,8 @@
 #include "core/WarObject.h"
 
 class TTH;
+class TMovingObject;
+class TGroundObject;
 
 // Anything that stands at a place on the battlefield: a position, a
 // characteristic set, a label drawn under its symbol and four drawing layers
@@ -28,6 +30,10 @@ public:
     std::unique_ptr<TInfoRows> GetInfo() const override;
 
     TPlaceableObject* AsPlaceable() override { return this; }
+    // This object as one of the two families, or null: the walks over the
+    // registry ask these instead of a dynamic_cast on every object.
+    virtual TMovingObject* AsMoving() { return nullptr; }
+    virtual TGroundObject* AsGround() { return nullptr; }
     const char* ClassName() const override { return "TPlaceableObject"; }
 
     // The symbol's size in metres, read from the set on every call.
@@ -41,3 +47,13 @@ public:
     Vector3D position;
     TTH* tth;
 };
+
+// The registered object as a moving or a ground object, or null.
+inline TMovingObject* MovingObjectOf(TWarObject* object) {
+    TPlaceableObject* placeable = object->AsPlaceable();
+    return placeable ? placeable->AsMoving() : nullptr;
+}
+inline TGroundObject* GroundObjectOf(TWarObject* object) {
+    TPlaceableObject* placeable = object->AsPlaceable();
+    return placeable ? placeable->AsGround() : nullptr;
+}

@@ -1,7 +1,6 @@
 #include "ground/Radar.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "air/MovingObject.h"
 #include "core/Angle.h"
@@ -15,13 +14,6 @@
 #include "scenario/TTH.h"
 
 namespace {
-
-// Own interceptors and missiles take tracking channels but are never
-// offered to the allocation.
-int IsHostile(const TMovingObject& target) {
-    const char* name = target.ClassName();
-    return std::strcmp(name, "TDefendingFighter") != 0 && std::strcmp(name, "TRocket") != 0;
-}
 
 // A period of 0 would repeat the look at the same model time for ever; the
 // longest is beyond any run, a radar that never looks again. Counts are
@@ -84,7 +76,7 @@ TRadar::TRadar(const Vector3D& position_, TTH* tth_)
 TRadar::~TRadar() { LogLine("~TRafdar()"); }
 
 void TRadar::OnView(TWarObject* object, int) {
-    if (auto* radar = dynamic_cast<TRadar*>(object)) radar->View();
+    static_cast<TRadar*>(object)->View();
 }
 
 bool TRadar::IsVisible(const Vector3D& point) const {
@@ -167,10 +159,10 @@ void TRadar::KeepOrDropTracks() {
 
 void TRadar::AcquireTargets() {
     for (TWarObject* object : Objects) {
-        auto* moving = dynamic_cast<TMovingObject*>(object);
+        TMovingObject* moving = MovingObjectOf(object);
         if (!moving || !IsVisible(moving->position) || FindTrack(moving)) continue;
         if (static_cast<long long>(tracks.size()) >= channel_count) break;
-        tracks.push_back({moving, 1, IsHostile(*moving), 0});
+        tracks.push_back({moving, 1, moving->IsHostile() ? 1 : 0, 0});
         moving->OnDetected(this);
     }
 }
@@ -178,7 +170,8 @@ void TRadar::AcquireTargets() {
 void TRadar::CollectDefenders(const TTargetList& observed, const TCoordList& observedPositions,
                               const TCoordList& observedVelocities, std::vector<TActiveDefend*>& defenders) {
     for (TWarObject* object : Objects) {
-        auto* defender = dynamic_cast<TActiveDefend*>(object);
+        TGroundObject* ground = GroundObjectOf(object);
+        TActiveDefend* defender = ground ? ground->AsActiveDefend() : nullptr;
         if (!defender) continue;
         defender->label.clear();
         if (!defender->ready) continue;
@@ -239,7 +232,7 @@ void TRadar::DrawSelected(IDrawing* drawing) {
                 drawing->DrawTargetMark(track.target, Colors::Red);
             else
                 drawing->DrawSquare(track.target, Colors::Red);
-        } else if (std::strcmp(track.target->ClassName(), "TRocket") != 0) {
+        } else if (!track.target->IsMissile()) {
             drawing->DrawSquare(track.target, Colors::Yellow);
         }
     }

@@ -134,7 +134,7 @@ private:
 std::vector<TGroundObject*> GroundObjects() {
     std::vector<TGroundObject*> grounds;
     for (TWarObject* object : TWarObject::Objects)
-        if (auto* ground = dynamic_cast<TGroundObject*>(object)) grounds.push_back(ground);
+        if (TGroundObject* ground = GroundObjectOf(object)) grounds.push_back(ground);
     return grounds;
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "air/MissileBurst.h"
 #include "air/Rocket.h"
 #include "core/Angle.h"
 #include "core/CheckedInt.h"
@@ -186,15 +186,14 @@ void TZRK::OrderAmmoIfLow() {
 }
 
 void TZRK::OnAmmoArrival(TWarObject* object, int) {
-    auto* site = dynamic_cast<TZRK*>(object);
-    if (!site) return;
+    auto* site = static_cast<TZRK*>(object);
     site->rocketsLeft = static_cast<int>(0.75 * site->max_rockets + site->rocketsLeft);
     site->reloadPending = 0;
 }
 
 void TZRK::OnMissileArrival(TWarObject* object, int argument) {
-    auto* site = dynamic_cast<TZRK*>(object);
-    if (!site || argument < 0 || argument >= static_cast<int>(site->channels.size())) return;
+    auto* site = static_cast<TZRK*>(object);
+    if (argument < 0 || argument >= static_cast<int>(site->channels.size())) return;
     site->MissileArrived(argument);
 }
 
@@ -225,33 +224,11 @@ void TZRK::MissileArrived(int channelIndex) {
 }
 
 void TZRK::Burst(const Vector3D& aimPoint) {
-    struct TCandidate {
-        TWarObject* object;
-        TMovingObject* aircraft;
-        float distance;
-    };
-    // Taken first, in registry order: deleting one aircraft may take others
-    // with it, so each later one is looked up again before it is touched.
-    std::vector<TCandidate> candidates;
-    for (TWarObject* object : Objects) {
-        auto* moving = dynamic_cast<TMovingObject*>(object);
-        if (!moving || std::strcmp(moving->ClassName(), "TRocket") == 0) continue;
-        const float distance = static_cast<float>(Length(moving->position - aimPoint));
-        if (distance > rocketRmax) continue;
-        candidates.push_back({object, moving, distance});
-    }
-    bool deletedAny = false;
-    for (const TCandidate& candidate : candidates) {
-        if (deletedAny && std::find(Objects.begin(), Objects.end(), candidate.object) == Objects.end()) continue;
-        const float p = candidate.distance < rocketR
-                            ? destroyP
-                            : destroyP * Exp(-(candidate.distance - rocketR) * rocketRalpha);
-        if (Uniform() >= p) continue;
+    const TBurstEffect effect{destroyP, rocketR, rocketRmax, rocketRalpha, true};
+    BurstMissileAt(aimPoint, nullptr, effect, [this](TMovingObject*) {
         destroyedCount += 1;
         TWarDispatcher::Instance->DestroyedTargets += 1;
-        delete candidate.aircraft;
-        deletedAny = true;
-    }
+    });
 }
 
 bool TZRK::IsChannelTarget(const TMovingObject* target) const {

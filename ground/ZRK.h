@@ -37,6 +37,7 @@ public:
     std::unique_ptr<TInfoRows> GetInfo() const override;
     void ObjectDeleted(TWarObject* deleted) override;
     const char* ClassName() const override { return "TZRK"; }
+    TZRK* AsZRK() override { return this; }
     unsigned EndRoles() const override { return erActiveDefence; }
 
     static void OnMissileArrival(TWarObject* object, int argument);

@@ -4,6 +4,7 @@
 // SAM site tests place at chosen positions with chosen velocities.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "air/MovingObject.h"
@@ -26,6 +27,8 @@ public:
         detectedBy = radar;
     }
     const char* ClassName() const override { return className; }
+    // A double named as an interceptor is treated as one.
+    bool IsHostile() const override { return std::string_view(className) != "TDefendingFighter"; }
     unsigned EndRoles() const override { return endRoles; }
 
     float damage;

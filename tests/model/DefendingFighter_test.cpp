@@ -6,7 +6,7 @@
 
 #include "air/DefendingAirfield.h"
 #include "air/DefendingFighter.h"
-#include "air/FighterMissile.h"
+#include "air/MissileBurst.h"
 #include "air/Rocket.h"
 #include "core/Random.h"
 #include "ground/Radar.h"
@@ -180,7 +180,7 @@ TEST_F(InterceptorTest, MissileAsFastAsTheTargetPutsNoNaNAnywhere) {
     }
 }
 
-TEST(FighterMissileBurst, KillProbabilityFallsOffBeyondRocketRAndEndsAtRocketRmax) {
+TEST(MissileBurst, KillProbabilityFallsOffBeyondRocketRAndEndsAtRocketRmax) {
     DispatcherScope scope;
     new RunKeeper;
     TTH* set = MakeTTH("target", "");
@@ -195,7 +195,7 @@ TEST(FighterMissileBurst, KillProbabilityFallsOffBeyondRocketRAndEndsAtRocketRma
         const double u = Uniform();
         const int32_t afterOneDraw = GetRandomState();
         SetRandomState(state);
-        BurstFighterMissile(Vector3D(), nullptr, effect, [](TMovingObject*) {});
+        BurstMissileAt(Vector3D(), nullptr, effect, [](TMovingObject*) {});
         ASSERT_EQ(IsAlive(near), !(u < p100)) << state;
         // Only the aircraft within rocketRmax draw.
         ASSERT_EQ(GetRandomState(), afterOneDraw);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <type_traits>
 
@@ -103,6 +105,29 @@ TEST(Random, NormalHasItsMeanAndSpread) {
     const double mean = sum / n;
     EXPECT_NEAR(mean, 3.0, 0.05);
     EXPECT_NEAR(std::sqrt(squares / n - mean * mean), 2.0, 0.05);
+}
+
+// Normal sums its draws in one pass; it must give, from every state of the
+// classic generator and for the counts at the edge of that pass (255, 256),
+// the float that adding the draws one by one gives, and leave the same state.
+TEST(Random, NormalEqualsTheDrawByDrawSumFromEveryState) {
+    const auto byHand = [](float mean, float sigma, int n) {
+        float sum = 0.0f;
+        for (int i = 0; i < n; ++i) sum += static_cast<float>(Uniform());
+        return static_cast<float>(mean + sigma * std::sqrt(12.0 / n) * (sum - n / 2));
+    };
+    for (const int n : {1, 10, 255, 256, 300}) {
+        for (int32_t state = 0; state < 65536; state += (n == 10 ? 1 : 257)) {
+            SetRandomState(state);
+            const float expected = byHand(0.5f, 3.0f, n);
+            const int32_t after = GetRandomState();
+            SetRandomState(state);
+            const float actual = Normal(0.5f, 3.0f, n);
+            ASSERT_EQ(std::bit_cast<uint32_t>(actual), std::bit_cast<uint32_t>(expected)) << n << " " << state;
+            ASSERT_EQ(GetRandomState(), after) << n << " " << state;
+        }
+    }
+    SetRandomState(kRandomStartState);
 }
 
 TEST(Random, NoiseVectorDrawsThirtyUniformsInTheOrderZYX) {

@@ -1,8 +1,7 @@
-#include "air/FighterMissile.h"
+#include "air/MissileBurst.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "air/MovingObject.h"
@@ -14,20 +13,21 @@ float TBurstEffect::KillProbability(float distance) const {
     return probability * Exp(-(distance - fullRadius) * decay);
 }
 
-void BurstFighterMissile(const Vector3D& point, const TWarObject* shooter, const TBurstEffect& effect,
-                         const std::function<void(TMovingObject*)>& onKill) {
+void BurstMissileAt(const Vector3D& point, const TWarObject* shooter, const TBurstEffect& effect,
+                    const std::function<void(TMovingObject*)>& onKill) {
     struct TCandidate {
         TWarObject* object;
         TMovingObject* aircraft;
         float distance;
     };
-    // Taken first: the registry changes as aircraft are deleted, so each
-    // later candidate is looked up again before it is touched.
+    // Taken first: the registry changes as aircraft are deleted (and one
+    // may take others with it), so each later candidate is looked up again
+    // before it is touched.
     std::vector<TCandidate> candidates;
     for (TWarObject* object : TWarObject::Objects) {
         if (object == shooter) continue;
-        auto* moving = dynamic_cast<TMovingObject*>(object);
-        if (!moving || std::strcmp(moving->ClassName(), "TRocket") == 0) continue;
+        TMovingObject* moving = MovingObjectOf(object);
+        if (!moving || moving->IsMissile()) continue;
         const float distance = static_cast<float>(Length(moving->position - point));
         if (distance > effect.maxRadius) continue;
         candidates.push_back({object, moving, distance});
@@ -37,9 +37,8 @@ void BurstFighterMissile(const Vector3D& point, const TWarObject* shooter, const
         if (deletedAny && std::find(TWarObject::Objects.begin(), TWarObject::Objects.end(), candidate.object) ==
                               TWarObject::Objects.end())
             continue;
-        // Written so that a probability that is not a number destroys
-        // nothing.
-        if (!(Uniform() < effect.KillProbability(candidate.distance))) continue;
+        const float p = effect.KillProbability(candidate.distance);
+        if (!effect.Kills(Uniform(), p)) continue;
         onKill(candidate.aircraft);
         delete candidate.aircraft;
         deletedAny = true;
