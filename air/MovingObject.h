@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "core/CheckedInt.h"
-#include "ground/PlaceableObject.h"
+#include "core/PlaceableObject.h"
 
 class TRadar;
 

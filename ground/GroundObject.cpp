@@ -18,6 +18,11 @@ bool TGroundObject::Hit(float damage) {
     return true;
 }
 
+std::optional<double> TGroundObject::ProtectionLeft() const {
+    // A set without protection would divide by zero: its bar shows empty.
+    return initialProtection > 0 ? static_cast<double>(protection) / initialProtection : 0.0;
+}
+
 TProtectedObject::TProtectedObject(const Vector3D& position_, TTH* tth_) : TGroundObject(position_, tth_) {}
 
 void TProtectedObject::Draw(IDrawing* drawing) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ground/PlaceableObject.h"
+#include "core/PlaceableObject.h"
 
 // A placeable object on the ground with an importance (how much the defence
 // cares about it) and a protection that bombs wear down.
@@ -12,6 +12,7 @@ public:
     // Lowers the protection; at zero or below the object is destroyed at
     // once and true is returned: the caller must not touch it again.
     bool Hit(float damage);
+    std::optional<double> ProtectionLeft() const override;
 
     float importance;
     float protection;

@@ -7,7 +7,7 @@
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
 #include "core/Log.h"
-#include "ground/PlaceableObject.h"
+#include "core/PlaceableObject.h"
 #include "scenario/TTH.h"
 #include "stats/WarStatistics.h"
 #include "support/TestSupport.h"

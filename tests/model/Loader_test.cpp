@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/Log.h"
-#include "ground/PlaceableObject.h"
+#include "core/PlaceableObject.h"
 #include "scenario/Loader.h"
 #include "support/TestSupport.h"
 

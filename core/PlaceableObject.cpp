@@ -1,4 +1,4 @@
-#include "ground/PlaceableObject.h"
+#include "core/PlaceableObject.h"
 
 #include "scenario/TTH.h"
 
