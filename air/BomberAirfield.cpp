@@ -10,8 +10,8 @@
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
 #include "core/Random.h"
+#include "core/TTH.h"
 #include "ground/GroundObject.h"
-#include "scenario/TTH.h"
 #include "stats/WarStatistics.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
 #include "core/Log.h"
+#include "core/TTH.h"
 #include "ground/Radar.h"
 #include "ground/ZRK.h"
-#include "scenario/TTH.h"
 #include "stats/WarStatistics.h"
 
 namespace {

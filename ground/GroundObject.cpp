@@ -1,6 +1,6 @@
 #include "ground/GroundObject.h"
 
-#include "scenario/TTH.h"
+#include "core/TTH.h"
 
 TGroundObject::TGroundObject(const Vector3D& position_, TTH* tth_)
     : TPlaceableObject(position_, tth_),

@@ -11,8 +11,8 @@
 #include "core/Exceptions.h"
 #include "core/Numerics.h"
 #include "core/Random.h"
+#include "core/TTH.h"
 #include "ground/Radar.h"
-#include "scenario/TTH.h"
 #include "stats/WarStatistics.h"
 
 namespace {

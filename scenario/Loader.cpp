@@ -1,18 +1,20 @@
 #include "scenario/Loader.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "air/BomberAirfield.h"
 #include "air/DefendingAirfield.h"
 #include "core/CheckedInt.h"
 #include "core/Dispatcher.h"
+#include "core/KeyReads.h"
 #include "core/Log.h"
+#include "core/TTH.h"
 #include "ground/GroundObject.h"
 #include "ground/Radar.h"
 #include "ground/ZRK.h"
-#include "scenario/KeyReads.h"
 #include "scenario/Overrides.h"
-#include "scenario/TTH.h"
 
 namespace {
 // A section as the loader reads it: every key it looks for is told to the
@@ -159,7 +161,7 @@ void BuildSets(Ini::TIniData& data) {
             LogLine(ReadName(rawSection, sectionName).c_str());
             // The set looks for its class id among all the section's keys.
             section.Note("classid");
-            new TTH(rawSection);
+            ReadTTH(rawSection);
         } catch (TException& failure) {
             failure.NoteSection(sectionName);
             throw;
@@ -193,6 +195,23 @@ void CreateObjects(Ini::TIniData& data) {
     }
 }
 }  // namespace
+
+TTH* ReadTTH(const Ini::TIniSection& section) {
+    std::map<std::string, float> values;
+    std::string name;
+    std::string classId;
+    for (const auto& [key, value] : section) {
+        if (value.Type == Ini::vtNumber) {
+            values[key] = value.Number;
+        } else if (value.Type == Ini::vtString) {
+            if (key == "name")
+                name = value.Text;
+            else if (key == "classid")
+                classId = value.Text;
+        }
+    }
+    return new TTH(name, classId, std::move(values));
+}
 
 TWarObject* CreateObject(const std::string& setName, const std::string& name, const Vector3D& position,
                          Ini::TIniSection& section) {

@@ -6,6 +6,13 @@
 #include "core/WarObject.h"
 #include "scenario/Ini.h"
 
+class TTH;
+
+// Builds a characteristic set from a "tth" section and registers it under
+// its name: numbers become its values, the strings "name" and "classid" name
+// it and its class. Throws as the set's constructor does.
+TTH* ReadTTH(const Ini::TIniSection& section);
+
 // Creates one scenario object of the class its characteristic set names,
 // at its position, and names it. Reads the airfields' keys from the object
 // section. Fails with TUnknownClassId for a set that is not registered or

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "core/Dispatcher.h"
+#include "core/KeyReads.h"
 #include "core/Random.h"
-#include "scenario/KeyReads.h"
 
 namespace {
 

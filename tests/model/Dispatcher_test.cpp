@@ -8,7 +8,7 @@
 #include "core/Exceptions.h"
 #include "core/Log.h"
 #include "core/PlaceableObject.h"
-#include "scenario/TTH.h"
+#include "core/TTH.h"
 #include "stats/WarStatistics.h"
 #include "support/TestSupport.h"
 
