@@ -11,8 +11,8 @@
 #include "core/Exceptions.h"
 #include "core/Random.h"
 #include "core/TTH.h"
+#include "core/WarStatistics.h"
 #include "ground/GroundObject.h"
-#include "stats/WarStatistics.h"
 
 namespace {
 

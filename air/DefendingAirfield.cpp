@@ -9,9 +9,9 @@
 #include "core/Exceptions.h"
 #include "core/Log.h"
 #include "core/TTH.h"
+#include "core/WarStatistics.h"
 #include "ground/Radar.h"
 #include "ground/ZRK.h"
-#include "stats/WarStatistics.h"
 
 namespace {
 

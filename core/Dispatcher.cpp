@@ -10,7 +10,7 @@
 #include "core/Log.h"
 #include "core/PlaceableObject.h"
 #include "core/TTH.h"
-#include "stats/WarStatistics.h"
+#include "core/WarStatistics.h"
 
 std::atomic<int> TimeScale{40};
 TWarDispatcher* TWarDispatcher::Instance = nullptr;

@@ -12,8 +12,8 @@
 #include "core/Numerics.h"
 #include "core/Random.h"
 #include "core/TTH.h"
+#include "core/WarStatistics.h"
 #include "ground/Radar.h"
-#include "stats/WarStatistics.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "stats/WarStatistics.h"
+#include "core/WarStatistics.h"
 
 // The statistics report: five header lines, then "label: value" for every
 // run value, then each object's name followed by its values indented with a

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/WarStatistics.h"
 #include "core/Warthread.h"
 #include "series/SeriesRunner.h"
-#include "stats/WarStatistics.h"
 #include "ui/ObjectRef.h"
 #include "ui/Statwnd.h"
 

@@ -9,7 +9,7 @@
 #include "core/Log.h"
 #include "core/PlaceableObject.h"
 #include "core/TTH.h"
-#include "stats/WarStatistics.h"
+#include "core/WarStatistics.h"
 #include "support/TestSupport.h"
 
 using testing_support::DispatcherScope;

@@ -9,9 +9,9 @@
 #include "core/Dispatcher.h"
 #include "core/Random.h"
 #include "core/TTH.h"
+#include "core/WarStatistics.h"
 #include "scenario/Ini.h"
 #include "scenario/Loader.h"
-#include "stats/WarStatistics.h"
 
 namespace testing_support {
 
