@@ -223,12 +223,12 @@ TWarObject* CreateObject(const std::string& setName, const std::string& name, co
 // Holds the lock for the whole load, so that a redraw never meets a
 // half-built object. The INI data is dropped at the end, also on failure;
 // sets and objects made before a failure are left to the teardown.
-void TWarDispatcher::LoadScenario(const std::string& path, const IScenarioOverrides* overrides) {
-    std::lock_guard<std::recursive_mutex> guard(Mutex());
+void LoadScenario(TWarDispatcher& dispatcher, const std::string& path, const IScenarioOverrides* overrides) {
+    std::lock_guard<std::recursive_mutex> guard(TSyncObject::Mutex());
     Ini::TIniFile file;
     file.Read(path);
     if (overrides) overrides->Apply(file.Data());
-    ApplyRunSettings(file.Data(), *this);
+    ApplyRunSettings(file.Data(), dispatcher);
     BuildSets(file.Data());
     CreateObjects(file.Data());
 }

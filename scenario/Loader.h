@@ -6,7 +6,14 @@
 #include "core/WarObject.h"
 #include "scenario/Ini.h"
 
+class IScenarioOverrides;
 class TTH;
+class TWarDispatcher;
+
+// Reads a scenario file into the dispatcher: its run settings, then every
+// characteristic set, then every object. Throws on the first fault.
+// Overrides, when given, change the file's data before it is used.
+void LoadScenario(TWarDispatcher& dispatcher, const std::string& path, const IScenarioOverrides* overrides = nullptr);
 
 // Builds a characteristic set from a "tth" section and registers it under
 // its name: numbers become its values, the strings "name" and "classid" name

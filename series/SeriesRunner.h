@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/WarStatistics.h"
-#include "core/Warthread.h"
+#include "scenario/Warthread.h"
 #include "series/RunGenerator.h"
 #include "series/RepeatDetector.h"
 #include "series/RunRecord.h"

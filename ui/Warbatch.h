@@ -7,7 +7,7 @@
 
 #include "core/Random.h"
 #include "core/WarStatistics.h"
-#include "core/Warthread.h"
+#include "scenario/Warthread.h"
 #include "series/SeriesRunner.h"
 
 class QProgressBar;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/WarStatistics.h"
-#include "core/Warthread.h"
+#include "scenario/Warthread.h"
 #include "series/SeriesRunner.h"
 #include "ui/ObjectRef.h"
 #include "ui/Statwnd.h"
