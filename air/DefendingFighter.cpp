@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "air/DefendingAirfield.h"
 #include "air/FighterMissile.h"
 #include "air/Rocket.h"
 #include "core/Dispatcher.h"
@@ -67,7 +66,7 @@ void TDefendingFighter::CheckSet(const TTH* tth) {
     if (tth->Get("maxRocketT", 0.0f) < 0) throw TBadValue(tth->Name, "maxRocketT", "must not be negative");
 }
 
-TDefendingFighter::TDefendingFighter(TDefendingAirfield* home_, TTH* tth_)
+TDefendingFighter::TDefendingFighter(IFighterBase* home_, TTH* tth_)
     : TAircraft(Vector3D(), Vector3D(), CheckedFighterSet(tth_)),
       home(home_),
       rocketsLeft(TruncateToInt(tth_->Get("rocketsMax", 0.0f))),
@@ -82,8 +81,8 @@ TDefendingFighter::TDefendingFighter(TDefendingAirfield* home_, TTH* tth_)
       rocketsMax(tth_->Get("rocketsMax", 0.0f)),
       minH(tth_->Get("minH", 0.0f)),
       maxH(tth_->Get("maxH", 0.0f)) {
-    position = home->position;
-    homePosition = home->position;
+    position = home->BasePosition();
+    homePosition = home->BasePosition();
     all.push_back(this);
 }
 
@@ -159,7 +158,7 @@ bool TDefendingFighter::BurstMissile() {
     missile = nullptr;
     delete burst;
     rocketsLeft -= 1;
-    if (home) home->missilesFired += 1;
+    if (home) home->MissileFired();
 
     bool targetDestroyed = false;
     const TBurstEffect effect{rocketProb, rocketR, rocketRmax, rocketRalpha};
@@ -173,7 +172,7 @@ bool TDefendingFighter::BurstMissile() {
 void TDefendingFighter::CountKill() {
     // Once its airfield is gone, the kills still count for the defence.
     if (home)
-        home->destroyedCount += 1;
+        home->TargetDestroyed();
     else
         TWarDispatcher::Instance->DestroyedTargets += 1;
 }
@@ -204,7 +203,6 @@ void TDefendingFighter::DrawSelected(IDrawing* drawing) {
 }
 
 void TDefendingFighter::ObjectDeleted(TWarObject* deleted) {
-    if (deleted == home) home = nullptr;
     if (deleted == radar) radar = nullptr;
     if (deleted == missile) missile = nullptr;
     if (target && deleted == target) ReturnHome();
