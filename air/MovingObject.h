@@ -1,5 +1,8 @@
 #pragma once
 
+// air/: flight, everything that flies and the airfields it starts from. Uses
+// core/, and ground/, which in turn may use air/.
+
 #include <climits>
 #include <deque>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// core/: the bottom layer, the simulation kernel and the bases every other
+// folder builds on. It includes nothing outside core/.
+
 #include <atomic>
 #include <deque>
 #include <mutex>

@@ -1,5 +1,8 @@
 #pragma once
 
+// ground/: the objects on the ground (protected objects, radars, SAM sites) and
+// target allocation. Uses core/, and air/, which in turn may use ground/.
+
 #include "core/PlaceableObject.h"
 
 // A placeable object on the ground with an importance (how much the defence

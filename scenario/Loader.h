@@ -1,5 +1,8 @@
 #pragma once
 
+// scenario/: reading scenario files, loading them into the model, and the
+// worker that runs one. Uses core/, ground/ and air/.
+
 #include <string>
 
 #include "core/Vector3D.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// stats/: the report, the per-run CSV and the confidence intervals over the
+// record of a series. Uses core/ only.
+
 #include <string>
 
 #include "core/WarStatistics.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// ui/: the windows, the Qt front end over the model. Uses every folder of the
+// model, never batch/.
+
 #include <QMainWindow>
 #include <atomic>
 #include <memory>
