@@ -11,7 +11,7 @@
 #include "core/Exceptions.h"
 #include "core/Numerics.h"
 #include "core/Random.h"
-#include "scenario/TTH.h"
+#include "core/TTH.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
 #include "core/Random.h"
+#include "core/TTH.h"
+#include "core/WarStatistics.h"
 #include "ground/GroundObject.h"
-#include "scenario/TTH.h"
-#include "stats/WarStatistics.h"
 
 namespace {
 

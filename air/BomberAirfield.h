@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ground/PlaceableObject.h"
+#include "core/PlaceableObject.h"
 
 class TAccompFighter;
 class TEnemyBomber;

@@ -8,10 +8,10 @@
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
 #include "core/Log.h"
+#include "core/TTH.h"
+#include "core/WarStatistics.h"
 #include "ground/Radar.h"
 #include "ground/ZRK.h"
-#include "scenario/TTH.h"
-#include "stats/WarStatistics.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TDefendingAirfield::TDefendingAirfield(const Vector3D& position_, TTH* tth_, con
 
 void TDefendingAirfield::CreateSquadron(TTH* fighterSet, int count) {
     try {
-        for (int i = 0; i < count; ++i) fighters.push_back(new TDefendingFighter(this, fighterSet));
+        for (int i = 0; i < count; ++i) fighters.push_back(new TDefendingFighter(&fighterBase, fighterSet));
     } catch (...) {
         // The interceptors made so far would otherwise outlive the refused
         // airfield.
@@ -68,6 +68,8 @@ void TDefendingAirfield::DeleteSquadron() {
 }
 
 TDefendingAirfield::~TDefendingAirfield() {
+    // Its interceptors fly on alone and must not reach it again.
+    for (TDefendingFighter* fighter : fighters) fighter->home = nullptr;
     const float lost =
         initialFighters == 0 ? 0.0f : 100.0f - 100.0f * static_cast<float>(fightersAlive) / initialFighters;
     AddObjectStatistic(GetName(), "Потеряно истребителей (%)", lost);

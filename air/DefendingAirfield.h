@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "air/IFighterBase.h"
 #include "ground/ActiveDefend.h"
 
 class TDefendingFighter;
@@ -48,7 +49,20 @@ public:
     bool stripFreePending = false;
 
 private:
-    friend class TDefendingFighter;
+    // The face the interceptors see. A member rather than a second base
+    // class: a second base would slow down every dynamic_cast over objects.
+    class TFighterBase final : public IFighterBase {
+    public:
+        explicit TFighterBase(TDefendingAirfield& airfield) : Airfield(airfield) {}
+        const Vector3D& BasePosition() const override { return Airfield.position; }
+        void FighterLanded() override { Airfield.FighterLanded(); }
+        void AtHomeFighterLost() override { Airfield.AtHomeFighterLost(); }
+        void MissileFired() override { Airfield.missilesFired += 1; }
+        void TargetDestroyed() override { Airfield.destroyedCount += 1; }
+
+    private:
+        TDefendingAirfield& Airfield;
+    };
 
     // An interceptor landed: counted at home, and the airfield takes
     // designations again unless its strip is still busy.
@@ -60,4 +74,6 @@ private:
     // A designation that scrambles nothing leaves the track to be allocated
     // again.
     static void Refuse(TRadar* radar, TMovingObject* target);
+
+    TFighterBase fighterBase{*this};
 };

@@ -3,15 +3,14 @@
 #include <cmath>
 #include <vector>
 
-#include "air/DefendingAirfield.h"
 #include "air/MissileBurst.h"
 #include "air/Rocket.h"
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
 #include "core/Numerics.h"
 #include "core/Random.h"
+#include "core/TTH.h"
 #include "ground/Radar.h"
-#include "scenario/TTH.h"
 
 namespace {
 
@@ -67,7 +66,7 @@ void TDefendingFighter::CheckSet(const TTH* tth) {
     if (tth->Get("maxRocketT", 0.0f) < 0) throw TBadValue(tth->Name, "maxRocketT", "must not be negative");
 }
 
-TDefendingFighter::TDefendingFighter(TDefendingAirfield* home_, TTH* tth_)
+TDefendingFighter::TDefendingFighter(IFighterBase* home_, TTH* tth_)
     : TAircraft(Vector3D(), Vector3D(), CheckedFighterSet(tth_)),
       home(home_),
       rocketsLeft(TruncateToInt(tth_->Get("rocketsMax", 0.0f))),
@@ -83,8 +82,8 @@ TDefendingFighter::TDefendingFighter(TDefendingAirfield* home_, TTH* tth_)
       minH(tth_->Get("minH", 0.0f)),
       maxH(tth_->Get("maxH", 0.0f)),
       potentialDamage(tth_->Get("potential_damage", 0.0f)) {
-    position = home->position;
-    homePosition = home->position;
+    position = home->BasePosition();
+    homePosition = home->BasePosition();
     all.push_back(this);
 }
 
@@ -160,7 +159,7 @@ bool TDefendingFighter::BurstMissile() {
     missile = nullptr;
     delete burst;
     rocketsLeft -= 1;
-    if (home) home->missilesFired += 1;
+    if (home) home->MissileFired();
 
     bool targetDestroyed = false;
     const TBurstEffect effect{rocketProb, rocketR, rocketRmax, rocketRalpha};
@@ -174,7 +173,7 @@ bool TDefendingFighter::BurstMissile() {
 void TDefendingFighter::CountKill() {
     // Once its airfield is gone, the kills still count for the defence.
     if (home)
-        home->destroyedCount += 1;
+        home->TargetDestroyed();
     else
         TWarDispatcher::Instance->DestroyedTargets += 1;
 }
@@ -205,7 +204,6 @@ void TDefendingFighter::DrawSelected(IDrawing* drawing) {
 }
 
 void TDefendingFighter::ObjectDeleted(TWarObject* deleted) {
-    if (deleted == home) home = nullptr;
     if (deleted == radar) radar = nullptr;
     if (deleted == missile) missile = nullptr;
     if (target && deleted == target) ReturnHome();

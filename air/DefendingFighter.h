@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "air/IFighterBase.h"
 #include "air/MovingObject.h"
 
-class TDefendingAirfield;
 class TRocket;
 
 // When one missile of an interceptor can meet a target: straight away from
@@ -35,7 +35,7 @@ class TDefendingFighter : public TAircraft {
 public:
     // Throws TBadValue for a set whose keys are not finite numbers or whose
     // "maxRocketT" is negative (see CheckSet).
-    TDefendingFighter(TDefendingAirfield* home, TTH* tth);
+    TDefendingFighter(IFighterBase* home, TTH* tth);
     // Counts itself out of its airfield's interceptors at home and releases
     // the track it was engaging, so that the target can be designated again.
     ~TDefendingFighter() override;
@@ -63,7 +63,7 @@ public:
     static void OnMissileArrival(TWarObject* object, int argument);
     static void OnBackHome(TWarObject* object, int argument);
 
-    TDefendingAirfield* home;
+    IFighterBase* home;
     TMovingObject* target = nullptr;
     TRadar* radar = nullptr;
     Vector3D interceptPoint;

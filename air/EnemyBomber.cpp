@@ -11,9 +11,9 @@
 #include "core/Exceptions.h"
 #include "core/Numerics.h"
 #include "core/Random.h"
+#include "core/TTH.h"
 #include "ground/GroundObject.h"
 #include "ground/Radar.h"
-#include "scenario/TTH.h"
 
 namespace {
 

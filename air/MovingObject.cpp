@@ -8,7 +8,7 @@
 #include "core/Exceptions.h"
 #include "core/Numerics.h"
 #include "core/Random.h"
-#include "scenario/TTH.h"
+#include "core/TTH.h"
 
 namespace {
 

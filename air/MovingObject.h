@@ -1,10 +1,13 @@
 #pragma once
 
+// air/: flight, everything that flies and the airfields it starts from. Uses
+// core/, and ground/, which in turn may use air/.
+
 #include <climits>
 #include <deque>
 
 #include "core/CheckedInt.h"
-#include "ground/PlaceableObject.h"
+#include "core/PlaceableObject.h"
 
 class TRadar;
 

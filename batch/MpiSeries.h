@@ -6,7 +6,7 @@
 
 #include "batch/Options.h"
 #include "series/SeriesRunner.h"
-#include "stats/WarStatistics.h"
+#include "core/WarStatistics.h"
 
 // A series spread over the processes of an MPI job (mpirun -np P). Every
 // process computes runs; the first one also hands them out in small chunks

@@ -1,5 +1,8 @@
 #pragma once
 
+// batch/: kelmora-batch, the headless front end. Uses every folder of the
+// model, never ui/, and links no Qt.
+
 #include <cstdint>
 #include <optional>
 #include <string>

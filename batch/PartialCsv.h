@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "stats/SeriesResults.h"
+#include "core/SeriesResults.h"
 
 // The per-run table of a series still under way, written run by run as the
 // runs are added in order: every finished run is on disk, flushed, should

@@ -21,12 +21,12 @@
 #include "core/Encoding.h"
 #include "core/Log.h"
 #include "core/Random.h"
+#include "core/WarStatistics.h"
 #include "series/SeriesRunner.h"
 #include "scenario/OverrideCheck.h"
 #include "scenario/Overrides.h"
 #include "stats/Report.h"
 #include "stats/SeriesReport.h"
-#include "stats/WarStatistics.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -11,10 +11,11 @@
 #include "air/MovingObject.h"
 #include "core/Dispatcher.h"
 #include "core/Random.h"
+#include "core/TTH.h"
 #include "ground/Radar.h"
 #include "ground/TargetAllocation.h"
 #include "ground/ZRK.h"
-#include "scenario/TTH.h"
+#include "scenario/Loader.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TTH* MakeSet(const std::string& name, std::initializer_list<std::pair<const char
         section[key].Number = value;
         section[key].Type = Ini::vtNumber;
     }
-    return new TTH(section);
+    return ReadTTH(section);
 }
 
 class BenchTarget : public TMovingObject {

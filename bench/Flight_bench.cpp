@@ -6,7 +6,8 @@
 #include "air/MovingObject.h"
 #include "core/Dispatcher.h"
 #include "core/Random.h"
-#include "scenario/TTH.h"
+#include "core/TTH.h"
+#include "scenario/Loader.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ TTH* PlaneSet() {
     section["name"].Type = Ini::vtString;
     section["maxA"].Number = 0.00005f;
     section["maxA"].Type = Ini::vtNumber;
-    return new TTH(section);
+    return ReadTTH(section);
 }
 
 class TBenchAircraft : public TAircraft {

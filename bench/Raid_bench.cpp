@@ -8,8 +8,9 @@
 #include "air/BomberAirfield.h"
 #include "core/Dispatcher.h"
 #include "core/Random.h"
+#include "core/TTH.h"
 #include "ground/GroundObject.h"
-#include "scenario/TTH.h"
+#include "scenario/Loader.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TTH* MakeSet(const std::string& name, const std::string& classId,
         section[key].Number = value;
         section[key].Type = Ini::vtNumber;
     }
-    return new TTH(section);
+    return ReadTTH(section);
 }
 
 // Three bomber airfields of 20 bombers and 40 escorts each against eight

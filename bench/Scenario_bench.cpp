@@ -7,6 +7,7 @@
 
 #include "core/Dispatcher.h"
 #include "scenario/Ini.h"
+#include "scenario/Loader.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void BM_LoadScenario(benchmark::State& state) {
     const std::string& path = LargeScenario();
     for (auto _ : state) {
         TWarDispatcher dispatcher;
-        dispatcher.LoadScenario(path);
+        LoadScenario(dispatcher, path);
     }
 }
 BENCHMARK(BM_LoadScenario)->Unit(benchmark::kMillisecond);

@@ -8,9 +8,9 @@
 
 #include "core/Exceptions.h"
 #include "core/Log.h"
-#include "ground/PlaceableObject.h"
-#include "scenario/TTH.h"
-#include "stats/WarStatistics.h"
+#include "core/PlaceableObject.h"
+#include "core/TTH.h"
+#include "core/WarStatistics.h"
 
 std::atomic<int> TimeScale{40};
 TWarDispatcher* TWarDispatcher::Instance = nullptr;

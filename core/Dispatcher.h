@@ -1,5 +1,8 @@
 #pragma once
 
+// core/: the bottom layer, the simulation kernel and the bases every other
+// folder builds on. It includes nothing outside core/.
+
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -10,8 +13,6 @@
 #include "core/Drawing.h"
 #include "core/Vector3D.h"
 #include "core/WarObject.h"
-
-class IScenarioOverrides;
 
 // Wall-clock milliseconds that one model second lasts; 0 runs unpaced.
 // Written by the user interface, read by the worker before each event.
@@ -110,8 +111,6 @@ public:
     // Executes the earliest event. Fails with TModelTimeLimit, executing
     // nothing, when that event is due after the limit of model time.
     bool Step();
-    // Overrides, when given, change the file's data before it is used.
-    void LoadScenario(const std::string& path, const IScenarioOverrides* overrides = nullptr);
     void SetPacer(IPacer* pacer) { Pacer = pacer; }
     void SetTracer(IEventTracer* tracer) { Tracer = tracer; }
     // Every run is bounded in model time, so that a scenario that can never

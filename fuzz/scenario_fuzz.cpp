@@ -8,6 +8,7 @@
 #include "core/Exceptions.h"
 #include "fuzz/FuzzScenario.h"
 #include "scenario/Ini.h"
+#include "scenario/Loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (!fuzz_scenario::ScratchFiles().Write(data, size)) return -1;
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         TWarDispatcher dispatcher;
-        dispatcher.LoadScenario("war.ini");
+        LoadScenario(dispatcher, "war.ini");
     } catch (const TException&) {
     }
     return 0;

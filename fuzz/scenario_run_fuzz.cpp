@@ -9,6 +9,7 @@
 #include "core/Exceptions.h"
 #include "core/Random.h"
 #include "fuzz/FuzzScenario.h"
+#include "scenario/Loader.h"
 
 namespace {
 constexpr unsigned kModelTime = 3600 * 1000;
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetRandomState(kRandomStartState);
     try {
         TWarDispatcher dispatcher;
-        dispatcher.LoadScenario("war.ini");
+        LoadScenario(dispatcher, "war.ini");
         dispatcher.SetMaxModelTime(kModelTime);
         for (int events = 0; events < kMaxEvents && dispatcher.Step(); ++events) {
         }

@@ -1,6 +1,6 @@
 #include "ground/ActiveDefend.h"
 
-#include "stats/WarStatistics.h"
+#include "core/WarStatistics.h"
 
 TActiveDefend::TActiveDefend(const Vector3D& position_, TTH* tth_) : TGroundObject(position_, tth_) {}
 

@@ -1,6 +1,6 @@
 #include "ground/GroundObject.h"
 
-#include "scenario/TTH.h"
+#include "core/TTH.h"
 
 TGroundObject::TGroundObject(const Vector3D& position_, TTH* tth_)
     : TPlaceableObject(position_, tth_),
@@ -14,6 +14,11 @@ bool TGroundObject::Hit(float damage) {
     if (protection > 0) return false;
     delete this;
     return true;
+}
+
+std::optional<double> TGroundObject::ProtectionLeft() const {
+    // A set without protection would divide by zero: its bar shows empty.
+    return initialProtection > 0 ? static_cast<double>(protection) / initialProtection : 0.0;
 }
 
 TProtectedObject::TProtectedObject(const Vector3D& position_, TTH* tth_) : TGroundObject(position_, tth_) {}

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "ground/PlaceableObject.h"
+// ground/: the objects on the ground (protected objects, radars, SAM sites) and
+// target allocation. Uses core/, and air/, which in turn may use ground/.
+
+#include "core/PlaceableObject.h"
 
 class TActiveDefend;
 
@@ -16,6 +19,7 @@ public:
     // Lowers the protection; at zero or below the object is destroyed at
     // once and true is returned: the caller must not touch it again.
     bool Hit(float damage);
+    std::optional<double> ProtectionLeft() const override;
 
     float importance;
     float protection;

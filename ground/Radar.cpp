@@ -10,8 +10,8 @@
 #include "core/Log.h"
 #include "core/Numerics.h"
 #include "core/Random.h"
+#include "core/TTH.h"
 #include "ground/TargetAllocation.h"
-#include "scenario/TTH.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "core/Exceptions.h"
 #include "core/Numerics.h"
 #include "core/Random.h"
+#include "core/TTH.h"
+#include "core/WarStatistics.h"
 #include "ground/Radar.h"
-#include "scenario/TTH.h"
-#include "stats/WarStatistics.h"
 
 namespace {
 

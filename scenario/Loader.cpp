@@ -1,18 +1,20 @@
 #include "scenario/Loader.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "air/BomberAirfield.h"
 #include "air/DefendingAirfield.h"
 #include "core/CheckedInt.h"
 #include "core/Dispatcher.h"
+#include "core/KeyReads.h"
 #include "core/Log.h"
+#include "core/TTH.h"
 #include "ground/GroundObject.h"
 #include "ground/Radar.h"
 #include "ground/ZRK.h"
-#include "scenario/KeyReads.h"
 #include "scenario/Overrides.h"
-#include "scenario/TTH.h"
 
 namespace {
 // A section as the loader reads it: every key it looks for is told to the
@@ -159,7 +161,7 @@ void BuildSets(Ini::TIniData& data) {
             LogLine(ReadName(rawSection, sectionName).c_str());
             // The set looks for its class id among all the section's keys.
             section.Note("classid");
-            new TTH(rawSection);
+            ReadTTH(rawSection);
         } catch (TException& failure) {
             failure.NoteSection(sectionName);
             throw;
@@ -194,6 +196,23 @@ void CreateObjects(Ini::TIniData& data) {
 }
 }  // namespace
 
+TTH* ReadTTH(const Ini::TIniSection& section) {
+    std::map<std::string, float> values;
+    std::string name;
+    std::string classId;
+    for (const auto& [key, value] : section) {
+        if (value.Type == Ini::vtNumber) {
+            values[key] = value.Number;
+        } else if (value.Type == Ini::vtString) {
+            if (key == "name")
+                name = value.Text;
+            else if (key == "classid")
+                classId = value.Text;
+        }
+    }
+    return new TTH(name, classId, std::move(values));
+}
+
 TWarObject* CreateObject(const std::string& setName, const std::string& name, const Vector3D& position,
                          Ini::TIniSection& section) {
     static const std::string kUnnamed;
@@ -204,12 +223,12 @@ TWarObject* CreateObject(const std::string& setName, const std::string& name, co
 // Holds the lock for the whole load, so that a redraw never meets a
 // half-built object. The INI data is dropped at the end, also on failure;
 // sets and objects made before a failure are left to the teardown.
-void TWarDispatcher::LoadScenario(const std::string& path, const IScenarioOverrides* overrides) {
-    std::lock_guard<std::recursive_mutex> guard(Mutex());
+void LoadScenario(TWarDispatcher& dispatcher, const std::string& path, const IScenarioOverrides* overrides) {
+    std::lock_guard<std::recursive_mutex> guard(TSyncObject::Mutex());
     Ini::TIniFile file;
     file.Read(path);
     if (overrides) overrides->Apply(file.Data());
-    ApplyRunSettings(file.Data(), *this);
+    ApplyRunSettings(file.Data(), dispatcher);
     BuildSets(file.Data());
     CreateObjects(file.Data());
 }

@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "core/Dispatcher.h"
+#include "core/KeyReads.h"
 #include "core/Random.h"
-#include "scenario/KeyReads.h"
+#include "scenario/Loader.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::string TrialLoad(const std::string& path, const TScenarioOverrides* overrid
         std::optional<TKeyReadRecording> recording;
         if (reads) recording.emplace(*reads);
         TWarDispatcher dispatcher;
-        dispatcher.LoadScenario(path, overrides);
+        LoadScenario(dispatcher, path, overrides);
     } catch (const TException& failure) {
         error = failure.GetMessage();
     }

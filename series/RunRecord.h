@@ -7,7 +7,7 @@
 
 #include "core/Exceptions.h"
 #include "core/Random.h"
-#include "stats/WarStatistics.h"
+#include "core/WarStatistics.h"
 
 // What one run produced, on its own: enough to add it to a series' record
 // later, in another order or in another process, with the same result.

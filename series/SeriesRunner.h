@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "core/Warthread.h"
+#include "core/WarStatistics.h"
+#include "scenario/Warthread.h"
 #include "series/RunGenerator.h"
 #include "series/RepeatDetector.h"
 #include "series/RunRecord.h"
-#include "stats/WarStatistics.h"
 
 class IScenarioOverrides;
 

@@ -1,8 +1,11 @@
 #pragma once
 
+// stats/: the report, the per-run CSV and the confidence intervals over the
+// record of a series. Uses core/ only.
+
 #include <string>
 
-#include "stats/WarStatistics.h"
+#include "core/WarStatistics.h"
 
 // The statistics report: five header lines, then "label: value" for every
 // run value, then each object's name followed by its values indented with a

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "stats/SeriesResults.h"
+#include "core/SeriesResults.h"
 
 // The per-run table as CSV (RFC 4180: comma-separated, CRLF line ends,
 // fields with commas, quotes or line breaks quoted), in UTF-8 with a header

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/Exceptions.h"
+#include "core/SeriesResults.h"
 #include "stats/Comparison.h"
 #include "stats/Confidence.h"
-#include "stats/SeriesResults.h"
 
 // The comparison of the variants of a sweep: the series of each variant ran
 // on the same random streams, run r of every variant from the same start,

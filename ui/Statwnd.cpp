@@ -33,10 +33,10 @@
 #include <limits>
 
 #include "core/Encoding.h"
+#include "core/WarStatistics.h"
 #include "stats/Confidence.h"
 #include "stats/Report.h"
 #include "stats/SeriesReport.h"
-#include "stats/WarStatistics.h"
 
 namespace {
 // Two decimals with a decimal point whatever the locale, rounded as the

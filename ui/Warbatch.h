@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/Random.h"
-#include "core/Warthread.h"
+#include "core/WarStatistics.h"
+#include "scenario/Warthread.h"
 #include "series/SeriesRunner.h"
-#include "stats/WarStatistics.h"
 
 class QProgressBar;
 class QPushButton;

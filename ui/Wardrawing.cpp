@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/Angle.h"
 #include "core/Dispatcher.h"
 #include "core/Encoding.h"
-#include "ground/GroundObject.h"
+#include "core/PlaceableObject.h"
 
 namespace {
 // Far beyond any screen, yet the difference of two such values fits an int.
@@ -117,8 +118,8 @@ void TWarDrawing::DrawLine(TColor color, const Vector3D& from, const Vector3D& t
 }
 
 void TWarDrawing::DrawProtectionBar(TPlaceableObject* object, TColor frameColor) {
-    const auto* ground = dynamic_cast<const TGroundObject*>(object);
-    if (!ground) return;
+    const std::optional<double> fraction = object->ProtectionLeft();
+    if (!fraction) return;
     const float s = object->ScreenSize();
     const Vector3D& p = object->position;
     int left = ToPixel((p.x - s + shift.x) * scale);
@@ -132,11 +133,8 @@ void TWarDrawing::DrawProtectionBar(TPlaceableObject* object, TColor frameColor)
     left += 1;
     top += 1;
     bottom -= 1;
-    // A set without protection would divide by zero: its bar shows empty.
-    const double fraction =
-        ground->initialProtection > 0 ? static_cast<double>(ground->protection) / ground->initialProtection : 0.0;
-    right = ToPixel((static_cast<double>(right) - left) * fraction + left);
-    Canvas->SetBrushColor(BarFillColor(fraction));
+    right = ToPixel((static_cast<double>(right) - left) * *fraction + left);
+    Canvas->SetBrushColor(BarFillColor(*fraction));
     Canvas->FillRect(left, top, right, bottom);
 }
 

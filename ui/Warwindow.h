@@ -1,13 +1,16 @@
 #pragma once
 
+// ui/: the windows, the Qt front end over the model. Uses every folder of the
+// model, never batch/.
+
 #include <QMainWindow>
 #include <atomic>
 #include <memory>
 #include <vector>
 
-#include "core/Warthread.h"
+#include "core/WarStatistics.h"
+#include "scenario/Warthread.h"
 #include "series/SeriesRunner.h"
-#include "stats/WarStatistics.h"
 #include "ui/ObjectRef.h"
 #include "ui/Statwnd.h"
 

@@ -7,9 +7,9 @@
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
 #include "core/Log.h"
-#include "ground/PlaceableObject.h"
-#include "scenario/TTH.h"
-#include "stats/WarStatistics.h"
+#include "core/PlaceableObject.h"
+#include "core/TTH.h"
+#include "core/WarStatistics.h"
 #include "support/TestSupport.h"
 
 using testing_support::DispatcherScope;

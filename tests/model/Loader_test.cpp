@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/Log.h"
-#include "ground/PlaceableObject.h"
+#include "core/PlaceableObject.h"
 #include "scenario/Loader.h"
 #include "support/TestSupport.h"
 
@@ -41,7 +41,7 @@ std::string LoadError(const std::string& text) {
     WriteFile("war.ini", text);
     DispatcherScope dispatcher;
     try {
-        dispatcher->LoadScenario("war.ini");
+        LoadScenario(*dispatcher, "war.ini");
     } catch (const TException& failure) {
         return failure.GetMessage();
     }
@@ -135,7 +135,7 @@ TEST(Loader, FailureNotesTheSectionAndKey) {
         WriteFile("war.ini", c.Text);
         DispatcherScope dispatcher;
         try {
-            dispatcher->LoadScenario("war.ini");
+            LoadScenario(*dispatcher, "war.ini");
             ADD_FAILURE() << "loaded without a failure";
         } catch (const TException& failure) {
             EXPECT_EQ(failure.GetPlace().Section, c.Section);
@@ -149,7 +149,7 @@ TEST(Loader, MissingScenarioFileNamesIt) {
     TempDir dir;
     DispatcherScope dispatcher;
     try {
-        dispatcher->LoadScenario("war.ini");
+        LoadScenario(*dispatcher, "war.ini");
         FAIL() << "loaded a missing file";
     } catch (const TException& failure) {
         EXPECT_EQ(failure.GetMessage(), "Cannot open file \"war.ini\"");
@@ -180,7 +180,7 @@ TEST(Loader, CreatesEveryClassInSectionNameOrder) {
                              ObjectSection("a1", "S-1", "SAM") + "[zz]\nsection_type = \"other\"\nname = 5\n" +
                              kSets + TthSection("t_daf_lower", "daf", "DEFENDING AIRFIELD"));
     DispatcherScope dispatcher;
-    dispatcher->LoadScenario("war.ini");
+    LoadScenario(*dispatcher, "war.ini");
     EXPECT_EQ(Placed(), (std::vector<std::string>{
                             "TZRK S-1 SAM 1000 -2000 30",
                             "TRadar Eye RADAR 1000 -2000 30",
@@ -206,7 +206,7 @@ TEST(Loader, EmptyScenarioEndsAtTheFirstStep) {
     TempDir dir;
     WriteFile("war.ini", "");
     DispatcherScope dispatcher;
-    dispatcher->LoadScenario("war.ini");
+    LoadScenario(*dispatcher, "war.ini");
     EXPECT_EQ(TWarObject::Objects.size(), 1u);
     EXPECT_FALSE(dispatcher->Step());
 }
@@ -220,7 +220,7 @@ TEST(Loader, LogsEverySetNameLiterallyInSectionOrder) {
     {
         DispatcherScope dispatcher;
         try {
-            dispatcher->LoadScenario("war.ini");
+            LoadScenario(*dispatcher, "war.ini");
         } catch (const TException& failure) {
             error = failure.GetMessage();
         }
@@ -234,7 +234,7 @@ TEST(Loader, ObjectsCreatedBeforeAFailureAreLeftToTheTeardown) {
     TempDir dir;
     WriteFile("war.ini", kSets + ObjectSection("o1", "Plant", "PLANT") + ObjectSection("o2", "Bad", "NOPE"));
     DispatcherScope dispatcher;
-    EXPECT_THROW(dispatcher->LoadScenario("war.ini"), TUnknownClassId);
+    EXPECT_THROW(LoadScenario(*dispatcher, "war.ini"), TUnknownClassId);
     EXPECT_EQ(Placed(), (std::vector<std::string>{"TProtectedObject Plant PLANT 1000 -2000 30"}));
     EXPECT_NE(TTH::Find("PLANT"), TTH::Empty);
     dispatcher.Destroy();

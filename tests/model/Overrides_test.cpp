@@ -6,9 +6,9 @@
 
 #include "core/Dispatcher.h"
 #include "core/Random.h"
+#include "core/TTH.h"
 #include "scenario/OverrideCheck.h"
 #include "scenario/Overrides.h"
-#include "scenario/TTH.h"
 #include "support/TestSupport.h"
 
 using namespace testing_support;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/WarStatistics.h"
 #include "stats/Confidence.h"
 #include "stats/SeriesReport.h"
-#include "stats/WarStatistics.h"
 
 TEST(Confidence, WilsonIntervals) {
     const TInterval oneOfFour = WilsonInterval(1, 4);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "scenario/TTH.h"
+#include "core/TTH.h"
 #include "support/TestSupport.h"
 
 using namespace testing_support;
@@ -44,7 +44,7 @@ TEST_F(TTHTest, ClassKindIgnoresCaseOfTheWholeId) {
         SCOPED_TRACE(c.ClassId);
         Ini::TIniSection section = MakeSection({{"name", Text("set" + std::to_string(serial++))}});
         if (*c.ClassId) section["classid"] = Text(c.ClassId);
-        TTH* set = new TTH(section);
+        TTH* set = ReadTTH(section);
         if (c.Kind == 0)
             EXPECT_THROW(set->GetClassKind(), TUnknownClassId);
         else
@@ -53,7 +53,7 @@ TEST_F(TTHTest, ClassKindIgnoresCaseOfTheWholeId) {
 }
 
 TEST_F(TTHTest, BuildsFromNumbersAndTheTwoNamedStrings) {
-    TTH* set = new TTH(MakeSection({{"section_type", Text("tth")},
+    TTH* set = ReadTTH(MakeSection({{"section_type", Text("tth")},
                                     {"name", Text("N")},
                                     {"classid", Text("radar")},
                                     {"maxR", Number(300)},
@@ -72,7 +72,7 @@ TEST_F(TTHTest, BuildsFromNumbersAndTheTwoNamedStrings) {
 
 TEST_F(TTHTest, NumberUnderNameIsAValueAndLeavesTheNameEmpty) {
     try {
-        new TTH(MakeSection({{"name", Number(5)}}));
+        ReadTTH(MakeSection({{"name", Number(5)}}));
         FAIL() << "built a set without a name";
     } catch (const TException& failure) {
         EXPECT_EQ(failure.GetMessage(), "No TTH name is specified");

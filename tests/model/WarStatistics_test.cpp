@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "stats/WarStatistics.h"
+#include "core/WarStatistics.h"
 
 TEST(WarStatistics, SumsRunsThenFinishesIntoMeans) {
     {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Log.h"
-#include "core/Warthread.h"
+#include "scenario/Warthread.h"
 #include "support/TestSupport.h"
 
 using namespace testing_support;

@@ -35,7 +35,7 @@ TTH* MakeTTH(const std::string& name, const std::string& classId,
     section["name"] = Text(name);
     if (!classId.empty()) section["classid"] = Text(classId);
     for (const auto& [key, value] : values) section[key] = Number(value);
-    return new TTH(section);
+    return ReadTTH(section);
 }
 
 DispatcherScope::DispatcherScope(int32_t randomState) : SavedTimeScale(TimeScale.load()) {

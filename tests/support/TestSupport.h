@@ -8,9 +8,10 @@
 
 #include "core/Dispatcher.h"
 #include "core/Random.h"
+#include "core/TTH.h"
+#include "core/WarStatistics.h"
 #include "scenario/Ini.h"
-#include "scenario/TTH.h"
-#include "stats/WarStatistics.h"
+#include "scenario/Loader.h"
 
 namespace testing_support {
 

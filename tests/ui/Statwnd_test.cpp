@@ -28,10 +28,10 @@
 #include "ModalScript.h"
 #include "UiTestSupport.h"
 #include "core/Encoding.h"
+#include "core/WarStatistics.h"
 #include "stats/Confidence.h"
 #include "stats/Report.h"
 #include "stats/SeriesReport.h"
-#include "stats/WarStatistics.h"
 #include "support/TestSupport.h"
 #include "ui/Statwnd.h"
 

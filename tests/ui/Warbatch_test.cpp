@@ -28,7 +28,7 @@
 #include "UiTestSupport.h"
 #include "core/Dispatcher.h"
 #include "core/Log.h"
-#include "stats/WarStatistics.h"
+#include "core/WarStatistics.h"
 #include "support/TestSupport.h"
 #include "ui/Statwnd.h"
 #include "ui/Warbatch.h"

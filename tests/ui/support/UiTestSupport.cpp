@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/Dispatcher.h"
-#include "stats/WarStatistics.h"
+#include "core/WarStatistics.h"
 #include "support/TestSupport.h"
 
 namespace ui_testing {

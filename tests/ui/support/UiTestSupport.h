@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Warthread.h"
 #include "ground/GroundObject.h"
+#include "scenario/Warthread.h"
 #include "ui/Warwindow.h"
 
 namespace ui_testing {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "stats/SeriesResults.h"
+#include "core/SeriesResults.h"
 
 // One value as a producer added it: to the run as a whole, or to an object.
 struct TAddedValue {

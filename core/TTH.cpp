@@ -1,9 +1,10 @@
-#include "scenario/TTH.h"
+#include "core/TTH.h"
 
 #include <cctype>
+#include <utility>
 
 #include "core/Exceptions.h"
-#include "scenario/KeyReads.h"
+#include "core/KeyReads.h"
 
 std::map<std::string, TTH*> TTH::Registry;
 TTH* const TTH::Empty = TTH::MakeEmpty();
@@ -13,17 +14,8 @@ TTH* TTH::MakeEmpty() {
     return &empty;
 }
 
-TTH::TTH(const Ini::TIniSection& section) {
-    for (const auto& [key, value] : section) {
-        if (value.Type == Ini::vtNumber) {
-            Values[key] = value.Number;
-        } else if (value.Type == Ini::vtString) {
-            if (key == "name")
-                Name = value.Text;
-            else if (key == "classid")
-                ClassId = value.Text;
-        }
-    }
+TTH::TTH(const std::string& name, const std::string& classId, std::map<std::string, float> values)
+    : Values(std::move(values)), Name(name), ClassId(classId) {
     if (Name.empty()) throw TNoName();
     if (Registry.count(Name)) throw TTHExists();
     Registry[Name] = this;

@@ -1,6 +1,6 @@
-#include "ground/PlaceableObject.h"
+#include "core/PlaceableObject.h"
 
-#include "scenario/TTH.h"
+#include "core/TTH.h"
 
 TPlaceableObject::TPlaceableObject(const Vector3D& position_, TTH* tth_) : position(position_), tth(tth_) {
     if (tth) tth->ReadsLater({"screenSize"});

@@ -11,6 +11,8 @@
 #include "core/Dispatcher.h"
 #include "core/Exceptions.h"
 
+class IScenarioOverrides;
+
 // Calls from the worker into the user-interface thread. The program installs
 // a wake-up hook that makes its event loop call DrainPending soon; without a
 // hook (the batch tool, tests) every call runs at once on the caller.

@@ -4,8 +4,6 @@
 #include <map>
 #include <string>
 
-#include "scenario/Ini.h"
-
 // The class a scenario object's characteristic set names.
 enum TClassKind {
     ckZRK = 1,
@@ -20,8 +18,9 @@ enum TClassKind {
 // reader supplies its own default, so a missing key is never an error.
 class TTH {
 public:
-    // Builds a set from a "tth" section and registers it under its name.
-    explicit TTH(const Ini::TIniSection& section);
+    // Registers the set under its name. Throws TNoName for an empty name,
+    // TTHExists for a name already registered.
+    TTH(const std::string& name, const std::string& classId, std::map<std::string, float> values);
     ~TTH();
     TTH(const TTH&) = delete;
     TTH& operator=(const TTH&) = delete;

@@ -1,4 +1,4 @@
-#include "stats/WarStatistics.h"
+#include "core/WarStatistics.h"
 
 std::atomic<TWarStatistics*> WarStatistics{nullptr};
 

@@ -1,10 +1,11 @@
-#include "core/Warthread.h"
+#include "scenario/Warthread.h"
 
 #include <deque>
 #include <memory>
 
 #include "core/Exceptions.h"
 #include "core/Log.h"
+#include "scenario/Loader.h"
 
 namespace {
 struct TQueuedCall {
@@ -195,7 +196,7 @@ void TWarThread::Execute() {
         std::unique_ptr<TWarDispatcher> dispatcher(new TWarDispatcher);
         dispatcher->SetPacer(this);
         dispatcher->SetTracer(Tracer);
-        dispatcher->LoadScenario(ScenarioPath, Overrides);
+        LoadScenario(*dispatcher, ScenarioPath, Overrides);
         if (MaxModelTime != 0) dispatcher->SetMaxModelTime(MaxModelTime);
         while (!Terminated() && dispatcher->Step()) WaitWhilePaused();
     } catch (const TException& failure) {

@@ -1,4 +1,4 @@
-#include "scenario/KeyReads.h"
+#include "core/KeyReads.h"
 
 thread_local IKeyReadRecorder* TKeyReadRecording::Installed = nullptr;
 

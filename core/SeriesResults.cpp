@@ -1,4 +1,4 @@
-#include "stats/SeriesResults.h"
+#include "core/SeriesResults.h"
 
 void TSeriesResults::BeginRun(const TRandomStart& start) {
     RunResults.push_back(TRunResult{});

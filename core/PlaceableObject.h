@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/Drawing.h"
@@ -38,6 +39,9 @@ public:
 
     // The symbol's size in metres, read from the set on every call.
     float ScreenSize() const;
+    // The share of its protection the object has left, for the bar the
+    // drawing puts over its symbol; none for what bombs do not wear down.
+    virtual std::optional<double> ProtectionLeft() const { return std::nullopt; }
     // A square of half-side ScreenSize() / 2 round the position, as four
     // lines: the symbol of SAM sites and airfields.
     void DrawSymbolSquare(IDrawing* drawing, TColor color);
