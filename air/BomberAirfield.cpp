@@ -164,8 +164,6 @@ std::unique_ptr<TInfoRows> TBomberAirfield::GetInfo() const {
     return rows;
 }
 
-void TBomberAirfield::Draw(IDrawing* drawing) {
-    DrawSymbolSquare(drawing, Colors::Blue);
-}
+void TBomberAirfield::Draw(IDrawing* drawing) { DrawSymbolSquare(drawing, Colors::Blue); }
 
 void TBomberAirfield::DrawSelected(IDrawing* drawing) { drawing->DrawSquare(this, Colors::Lime); }

@@ -21,8 +21,19 @@ namespace {
 // infinite value (a number too long for a float) would turn them into NaN.
 void RequireFiniteKeys(const TTH* tth) {
     static const char* const kKeys[] = {
-        "fighterR", "bombR", "bombRalpha", "bombDamage", "bombSigma", "minV", "maxV",
-        "maxVertV", "minH", "maxH", "AsideAngle", "potential_damage_full", "potential_damage_empty",
+        "fighterR",
+        "bombR",
+        "bombRalpha",
+        "bombDamage",
+        "bombSigma",
+        "minV",
+        "maxV",
+        "maxVertV",
+        "minH",
+        "maxH",
+        "AsideAngle",
+        "potential_damage_full",
+        "potential_damage_empty",
     };
     for (const char* key : kKeys)
         if (!std::isfinite(tth->Get(key, 0.0f))) throw TBadValue(tth->Name, key, "must be a finite number");
@@ -171,8 +182,7 @@ void TEnemyBomber::ReleaseBombs() {
             home->groundTargetsDestroyed += 1;
             continue;
         }
-        if (r < R + bombR && ground->Hit(bombDamage * Exp(-(R - r) * bombRalpha)))
-            home->groundTargetsDestroyed += 1;
+        if (r < R + bombR && ground->Hit(bombDamage * Exp(-(R - r) * bombRalpha))) home->groundTargetsDestroyed += 1;
     }
     target = nullptr;
 }
@@ -208,9 +218,7 @@ void TEnemyBomber::PlaceEscorts() {
     }
 }
 
-float TEnemyBomber::PotentialDamage() {
-    return hasBombs ? potentialDamageFull : potentialDamageEmpty;
-}
+float TEnemyBomber::PotentialDamage() { return hasBombs ? potentialDamageFull : potentialDamageEmpty; }
 
 void TEnemyBomber::DrawSelected(IDrawing* drawing) {
     TAircraft::DrawSelected(drawing);

@@ -106,8 +106,7 @@ void TAircraft::FlyTo(const Vector3D& destination) {
             e = R - std::fabs(lat);
             const float L = std::sqrt(lon * lon + lat * lat);
             if (lon > 0.0001)
-                angle =
-                    static_cast<float>(dir * ((kHalfPi - SafeAcos(R / L)) - Atan(e / lon)));
+                angle = static_cast<float>(dir * ((kHalfPi - SafeAcos(R / L)) - Atan(e / lon)));
             else
                 angle = static_cast<float>(dir * ((kHalfPi - SafeAcos(R / L)) - kPi));
         }

@@ -43,7 +43,10 @@ struct TRunMessage {
 // Native byte order: the processes of one job run the same build.
 class TWriter {
 public:
-    template <class T> void Put(T value) { Bytes.append(reinterpret_cast<const char*>(&value), sizeof value); }
+    template <class T>
+    void Put(T value) {
+        Bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
     void Put(const std::string& text) {
         Put<std::uint64_t>(text.size());
         Bytes += text;
@@ -54,7 +57,8 @@ public:
 class TReader {
 public:
     explicit TReader(const std::string& bytes) : Bytes(bytes) {}
-    template <class T> T Get() {
+    template <class T>
+    T Get() {
         T value{};
         Need(sizeof value);
         std::memcpy(&value, Bytes.data() + At, sizeof value);
@@ -155,8 +159,7 @@ private:
     bool CheckOutputs(TBatchOptions& options);
     void Work(TSeriesRunner& runner);
     int Gather(TSeriesRunner& runner, const TBatchOptions& options,
-               const std::function<void(const TRunRecord&)>& onRunAdded,
-               std::unique_ptr<TWarStatistics>& record);
+               const std::function<void(const TRunRecord&)>& onRunAdded, std::unique_ptr<TWarStatistics>& record);
     // The next chunk to hand out, as first run and count (0: none left).
     std::pair<int, int> TakeChunk();
     void Arrived(TRunMessage message);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "batch/Options.h"
-#include "series/SeriesRunner.h"
 #include "core/WarStatistics.h"
+#include "series/SeriesRunner.h"
 
 // A series spread over the processes of an MPI job (mpirun -np P). Every
 // process computes runs; the first one also hands them out in small chunks

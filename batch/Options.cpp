@@ -1,12 +1,12 @@
 #include "batch/Options.h"
 
-#include "core/Dispatcher.h"
-
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <sstream>
+
+#include "core/Dispatcher.h"
 
 namespace {
 constexpr const char* kProgram = "kelmora-batch";

@@ -1,8 +1,9 @@
 #include "batch/PartialCsv.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "stats/SeriesReport.h"
 

@@ -3,8 +3,8 @@
 // allowed here.
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,9 +22,9 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/WarStatistics.h"
-#include "series/SeriesRunner.h"
 #include "scenario/OverrideCheck.h"
 #include "scenario/Overrides.h"
+#include "series/SeriesRunner.h"
 #include "stats/Report.h"
 #include "stats/SeriesReport.h"
 
@@ -49,9 +49,11 @@ int FailWrite(const std::string& message) {
 // Every output, checked before the first run; false with the messages
 // printed when one cannot be written.
 bool OutputsWritable(const TBatchOptions& options) {
-    const std::pair<const char*, const std::string*> outputs[] = {
-        {"--log", &options.LogFile}, {"--report", &options.ReportFile},
-        {"--trace", &options.TraceFile}, {"--csv", &options.CsvFile}, {"--sweep-csv", &options.SweepCsvFile}};
+    const std::pair<const char*, const std::string*> outputs[] = {{"--log", &options.LogFile},
+                                                                  {"--report", &options.ReportFile},
+                                                                  {"--trace", &options.TraceFile},
+                                                                  {"--csv", &options.CsvFile},
+                                                                  {"--sweep-csv", &options.SweepCsvFile}};
     bool good = true;
     for (const auto& [option, path] : outputs) {
         if (path->empty()) continue;
@@ -90,8 +92,8 @@ void ShowProgress(int run, int runs, bool enabled) {
 void ReportRun(const TRunRecord& record, const TBatchOptions& options, bool progress) {
     if (record.Failed) {
         // The carriage return overwrites a shorter progress line.
-        std::cerr << (progress ? "\r" : "") << "kelmora-batch: run " << record.Run << ": "
-                  << DisplayText(record.Error) << '\n';
+        std::cerr << (progress ? "\r" : "") << "kelmora-batch: run " << record.Run << ": " << DisplayText(record.Error)
+                  << '\n';
     }
     ShowProgress(record.Run - options.FirstRun + 1, options.Runs, progress);
 }
@@ -229,19 +231,18 @@ int Run(TBatchOptions options, TMpiJob* job) {
     }
     // Only failed runs: their figures are zeros that would read as a result.
     // (Counted in the record, which also holds the runs of other processes.)
-    const bool noneCompleted =
-        record && std::all_of(record->Series().Runs().begin(), record->Series().Runs().end(),
-                              [](const TRunResult& run) { return run.Failed; });
+    const bool noneCompleted = record && std::all_of(record->Series().Runs().begin(), record->Series().Runs().end(),
+                                                     [](const TRunResult& run) { return run.Failed; });
     if (overrides)
         for (const TScenarioOverride& item : overrides->Items())
             std::cout << "Override: " << DisplayText(item.Text()) << '\n';
-    if (interrupted)
-        std::cout << "Interrupted after " << runner.RunsEnded() << " of " << options.Runs << " runs\n";
+    if (interrupted) std::cout << "Interrupted after " << runner.RunsEnded() << " of " << options.Runs << " runs\n";
     if (noneCompleted)
         std::cout << "No run completed: all " << record->Series().Runs().size() << " runs failed\n";
     else if (record)
         std::cout << FormatReportUtf8(*record) << '\n'
-                  << FormatConfidenceSummary(record->Series()) << ContinuationLine(options, runner, static_cast<int>(record->Series().Runs().size())) << '\n';
+                  << FormatConfidenceSummary(record->Series())
+                  << ContinuationLine(options, runner, static_cast<int>(record->Series().Runs().size())) << '\n';
     const bool reported = CheckStandardOutput() == kExitClean;
 
     int status = interrupted ? TInterruptWatcher::kExitStatus : runner.FailedRuns() > 0 ? kExitRunFailed : kExitClean;

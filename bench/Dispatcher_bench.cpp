@@ -22,8 +22,7 @@ void BM_AddEventAndStep(benchmark::State& state) {
         TWarDispatcher dispatcher;
         Ticker ticker;
         // Periods spread the due times so the heap does real work.
-        for (int i = 0; i < queued; ++i)
-            dispatcher.AddEvent(i % 997 + 1, Reschedule, &ticker, i % 997 + 1, "tick");
+        for (int i = 0; i < queued; ++i) dispatcher.AddEvent(i % 997 + 1, Reschedule, &ticker, i % 997 + 1, "tick");
         for (auto _ : state) dispatcher.Step();
         state.SetItemsProcessed(state.iterations());
     }

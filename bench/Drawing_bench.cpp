@@ -56,9 +56,7 @@ public:
     void DrawZoneFill(IDrawing* d) override {
         d->DrawSector(Colors::DarkGrey, position, 3000, 50000, Direction, 1.5f, true);
     }
-    void DrawZone(IDrawing* d) override {
-        d->DrawSector(Colors::Grey, position, 3000, 50000, Direction, 1.5f, false);
-    }
+    void DrawZone(IDrawing* d) override { d->DrawSector(Colors::Grey, position, 3000, 50000, Direction, 1.5f, false); }
     void Draw(IDrawing* d) override {
         d->DrawSquare(this, Colors::Aqua);
         d->DrawProtectionBar(this, Colors::Green);
@@ -148,7 +146,8 @@ void DrawFrames(benchmark::State& state, TWarDrawing& drawing, const std::functi
             dispatcher->DrawObjects(&drawing);
             benchmark::DoNotOptimize(dispatcher->GetTime());
         }
-        const double held = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - locked).count();
+        const double held =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - locked).count();
         lockTotal += held;
         lockMax = std::max(lockMax, held);
         finish();

@@ -34,8 +34,16 @@ TTH* MakeSet(const std::string& name, const std::string& classId,
 // protected objects, with no defence: the run ends with the first object
 // the bombs destroy.
 void BuildRaid() {
-    MakeSet("bomber", "", {{"minV", 180}, {"maxV", 250}, {"minH", 500}, {"maxH", 3000}, {"AsideAngle", 1.0f},
-                           {"maxA", 0.00005f}, {"bombSigma", 50}, {"bombR", 100}, {"fighterR", 300}});
+    MakeSet("bomber", "",
+            {{"minV", 180},
+             {"maxV", 250},
+             {"minH", 500},
+             {"maxH", 3000},
+             {"AsideAngle", 1.0f},
+             {"maxA", 0.00005f},
+             {"bombSigma", 50},
+             {"bombR", 100},
+             {"fighterR", 300}});
     MakeSet("escort", "", {{"maxA", 0.0001f}});
     TTH* plant = MakeSet("plant", "protected object", {{"protection", 15}, {"R", 300}});
     TTH* airfield = MakeSet("bomber_airfield", "bomber airfield", {{"lambda", 0.1f}});

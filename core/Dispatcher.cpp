@@ -59,8 +59,7 @@ void TWarDispatcher::RecordRun() {
     if (statistics) statistics->Add("Продолжительность боя (мин)", static_cast<float>(Time * (1.0 / 60000)));
 }
 
-int TWarDispatcher::AddEvent(int delay, TEventCallback callback, TWarObject* object, int argument,
-                             const char* name) {
+int TWarDispatcher::AddEvent(int delay, TEventCallback callback, TWarObject* object, int argument, const char* name) {
     // A negative delay is clamped to 0: nothing is ever due before the clock.
     if (delay < 0) delay = 0;
     // The clock never passes the limit, which leaves room for any delay; the

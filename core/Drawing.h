@@ -34,8 +34,8 @@ public:
     virtual void DrawClassName(TPlaceableObject* object) = 0;
     virtual void DrawLabel(TPlaceableObject* object) = 0;
     virtual void DrawPoint(TColor color, const Vector3D& point) = 0;
-    virtual void DrawSector(TColor color, const Vector3D& centre, float innerRadius, float outerRadius,
-                            float direction, float width, bool filled) = 0;
+    virtual void DrawSector(TColor color, const Vector3D& centre, float innerRadius, float outerRadius, float direction,
+                            float width, bool filled) = 0;
 
 protected:
     ~IDrawing() = default;

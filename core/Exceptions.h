@@ -49,10 +49,10 @@ private:
     TErrorPlace Place;
 };
 
-#define KELMORA_FIXED_EXCEPTION(Name, Text)                                      \
-    class Name : public TException {                                             \
-    public:                                                                      \
-        Name() : TException(Text) {}                                             \
+#define KELMORA_FIXED_EXCEPTION(Name, Text)                                        \
+    class Name : public TException {                                               \
+    public:                                                                        \
+        Name() : TException(Text) {}                                               \
         explicit Name(std::string detail) : TException(Text, std::move(detail)) {} \
     }
 
@@ -85,8 +85,8 @@ public:
 class TModelTimeLimit : public TException {
 public:
     explicit TModelTimeLimit(unsigned limitMs)
-        : TException("Model time limit reached: the run did not end within max_model_time = " +
-                     FormatSeconds(limitMs) + " s") {}
+        : TException("Model time limit reached: the run did not end within max_model_time = " + FormatSeconds(limitMs) +
+                     " s") {}
 
     // Milliseconds as seconds, without trailing zeros: 172800000 is
     // "172800", 1500 is "1.5".

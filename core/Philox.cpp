@@ -10,8 +10,8 @@ TGenerator::key_type KeyOf(std::uint64_t seed) {
 }
 
 TGenerator::ctr_type CounterOf(std::uint64_t run, std::uint64_t block) {
-    return {{static_cast<std::uint32_t>(run), static_cast<std::uint32_t>(run >> 32),
-             static_cast<std::uint32_t>(block), static_cast<std::uint32_t>(block >> 32)}};
+    return {{static_cast<std::uint32_t>(run), static_cast<std::uint32_t>(run >> 32), static_cast<std::uint32_t>(block),
+             static_cast<std::uint32_t>(block >> 32)}};
 }
 }  // namespace
 

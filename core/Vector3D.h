@@ -27,9 +27,7 @@ struct Vector3D {
 inline Vector3D operator+(const Vector3D& a, const Vector3D& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline Vector3D operator-(const Vector3D& a, const Vector3D& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline Vector3D operator-(const Vector3D& v) { return {-v.x, -v.y, -v.z}; }
-inline Vector3D operator*(float s, const Vector3D& v) {
-    return {s * v.x, s * v.y, s * v.z};
-}
+inline Vector3D operator*(float s, const Vector3D& v) { return {s * v.x, s * v.y, s * v.z}; }
 inline Vector3D operator*(const Vector3D& v, float s) { return s * v; }
 // No check for s == 0: callers test lengths first.
 inline Vector3D operator/(const Vector3D& v, float s) { return {v.x / s, v.y / s, v.z / s}; }

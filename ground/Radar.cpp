@@ -75,9 +75,7 @@ TRadar::TRadar(const Vector3D& position_, TTH* tth_)
 
 TRadar::~TRadar() { LogLine("~TRafdar()"); }
 
-void TRadar::OnView(TWarObject* object, int) {
-    static_cast<TRadar*>(object)->View();
-}
+void TRadar::OnView(TWarObject* object, int) { static_cast<TRadar*>(object)->View(); }
 
 bool TRadar::IsVisible(const Vector3D& point) const {
     const Vector3D d = point - position;
@@ -215,8 +213,8 @@ void TRadar::Draw(IDrawing* drawing) {
     const float h = ScreenSize();
     const float radius = h * 0.5f;
     drawing->DrawSector(Colors::White, position, radius, radius, 0.0f, static_cast<float>(kTwoPi), false);
-    drawing->DrawSector(Colors::White, position + Vector3D(0.0f, -h, 0.0f), radius, radius,
-                        static_cast<float>(kHalfPi), static_cast<float>(kPi), false);
+    drawing->DrawSector(Colors::White, position + Vector3D(0.0f, -h, 0.0f), radius, radius, static_cast<float>(kHalfPi),
+                        static_cast<float>(kPi), false);
     drawing->DrawProtectionBar(this, Colors::Green);
 }
 

@@ -38,7 +38,11 @@ namespace {
 class TAssignmentSolver {
 public:
     explicit TAssignmentSolver(Matrix w)
-        : W(std::move(w)), choice(W.Cols()), count(W.Rows()), marked(W.Rows()), candidate(W.Cols()),
+        : W(std::move(w)),
+          choice(W.Cols()),
+          count(W.Rows()),
+          marked(W.Rows()),
+          candidate(W.Cols()),
           candidateKnown(W.Cols()) {}
 
     const std::vector<int>& Solve() {
@@ -201,9 +205,8 @@ void AddDefenders(const TRadar* radar, TAllocationMatrices& a, TSolution& S) {
     }
 }
 
-void IssueDesignations(TRadar* radar, const std::vector<TRadar::TRadarInfo*>& T,
-                       const std::vector<TActiveDefend*>& D, const TCoordList& P, const TCoordList& V,
-                       const TSolution& S) {
+void IssueDesignations(TRadar* radar, const std::vector<TRadar::TRadarInfo*>& T, const std::vector<TActiveDefend*>& D,
+                       const TCoordList& P, const TCoordList& V, const TSolution& S) {
     for (const TSolutionElement& pair : S) {
         TRadar::TRadarInfo& track = *T[pair.target];
         TActiveDefend* defender = D[pair.defender];
@@ -232,8 +235,8 @@ TSolution SolveAssignment(const Matrix& M) {
     return solution;
 }
 
-void TargetAllocation(TRadar* radar, const std::vector<TRadar::TRadarInfo*>& T,
-                      const std::vector<TActiveDefend*>& D, const TCoordList& P, const TCoordList& V) {
+void TargetAllocation(TRadar* radar, const std::vector<TRadar::TRadarInfo*>& T, const std::vector<TActiveDefend*>& D,
+                      const TCoordList& P, const TCoordList& V) {
     const int n = static_cast<int>(T.size());
     const int m = static_cast<int>(D.size());
     TAllocationMatrices a(n, m);

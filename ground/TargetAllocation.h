@@ -37,5 +37,5 @@ TSolution SolveAssignment(const Matrix& M);
 
 // Pairs the undesignated tracks of one radar look with free defender
 // channels and issues the designations.
-void TargetAllocation(TRadar* radar, const std::vector<TRadar::TRadarInfo*>& T,
-                      const std::vector<TActiveDefend*>& D, const TCoordList& P, const TCoordList& V);
+void TargetAllocation(TRadar* radar, const std::vector<TRadar::TRadarInfo*>& T, const std::vector<TActiveDefend*>& D,
+                      const TCoordList& P, const TCoordList& V);

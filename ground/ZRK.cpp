@@ -162,8 +162,7 @@ bool TZRK::Launch(TRadar* radar, TMovingObject* target, const Vector3D& targetPo
 
     const Vector3D p(targetPosition.x - position.x, targetPosition.y - position.y, 0.0f);
     const Vector3D v = Horizontal(targetVelocity);
-    const Vector3D meetingPoint(position.x + p.x + v.x * T, position.y + p.y + v.y * T,
-                               position.z + targetPosition.z);
+    const Vector3D meetingPoint(position.x + p.x + v.x * T, position.y + p.y + v.y * T, position.z + targetPosition.z);
     const Vector3D aimPoint = meetingPoint + NoiseVector(sigmaNav);
 
     auto* rocket = new TRocket(aimPoint, position, rocketV, 2 * T, TTH::Empty);

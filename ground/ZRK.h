@@ -25,8 +25,7 @@ public:
     float InactiveZone(const Vector3D& position, const Vector3D& velocity) override;
     float DestroyProbability(TMovingObject* target, const Vector3D& position, const Vector3D& velocity) override;
     void Designate(TRadar* radar, TMovingObject* target, const Vector3D& position, const Vector3D& velocity) override;
-    void ObserveTargets(const TTargetList& targets, const TCoordList& positions,
-                        const TCoordList& velocities) override;
+    void ObserveTargets(const TTargetList& targets, const TCoordList& positions, const TCoordList& velocities) override;
 
     bool InFireZone(const Vector3D& point) const;
 
@@ -75,8 +74,7 @@ private:
     // Launches at the earliest meeting point from the first free channel;
     // false, with nothing changed, when no channel is free or no meeting lies
     // ahead.
-    bool Launch(TRadar* radar, TMovingObject* target, const Vector3D& targetPosition,
-                const Vector3D& targetVelocity);
+    bool Launch(TRadar* radar, TMovingObject* target, const Vector3D& targetPosition, const Vector3D& targetVelocity);
     void MissileArrived(int channelIndex);
     void Burst(const Vector3D& aimPoint);
     void OrderAmmoIfLow();

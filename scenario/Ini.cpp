@@ -6,7 +6,6 @@
 #include <limits>
 #include <system_error>
 
-
 namespace Ini {
 
 const std::string& TIniValue::AsString() const {

@@ -9,7 +9,6 @@
 
 #include "core/Exceptions.h"
 
-
 // The reader of the scenario dialect: [sections], key = number or "string",
 // one statement per line, '#' and ';' comments, {path} includes. Sections and
 // keys are kept in plain byte order, not in file order.

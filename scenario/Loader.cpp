@@ -54,7 +54,6 @@ public:
     }
 
 private:
-
     Ini::TIniSection& Section;
     const std::string& Name;
 };
@@ -66,8 +65,7 @@ int ReadCount(TSectionReader& section, const char* key, const std::string& objec
     return CheckedInt(section.Number(key), kAircraftCount, objectName, key);
 }
 
-TWarObject* CreateBomberAirfield(const Vector3D& position, TTH* set, const std::string& name,
-                                 TSectionReader& section) {
+TWarObject* CreateBomberAirfield(const Vector3D& position, TTH* set, const std::string& name, TSectionReader& section) {
     // Read in this order, so that the first missing key is the one reported.
     const int fighters = ReadCount(section, "fighters", name);
     const std::string fighterType = section.Text("fighter_type");
@@ -128,23 +126,12 @@ TWarObject* CreateNamedObject(const std::string& setName, const std::string& nam
     TTH* set = TTH::Find(setName);
     TWarObject* object = nullptr;
     switch (set->GetClassKind()) {
-        case ckZRK:
-            object = new TZRK(position, set);
-            break;
-        case ckRadar:
-            object = new TRadar(position, set);
-            break;
-        case ckProtectedObject:
-            object = new TProtectedObject(position, set);
-            break;
-        case ckBomberAirfield:
-            object = CreateBomberAirfield(position, set, name, section);
-            break;
-        case ckDefendingAirfield:
-            object = CreateDefendingAirfield(position, set, name, section);
-            break;
-        default:
-            throw TUnknownClassId();
+        case ckZRK: object = new TZRK(position, set); break;
+        case ckRadar: object = new TRadar(position, set); break;
+        case ckProtectedObject: object = new TProtectedObject(position, set); break;
+        case ckBomberAirfield: object = CreateBomberAirfield(position, set, name, section); break;
+        case ckDefendingAirfield: object = CreateDefendingAirfield(position, set, name, section); break;
+        default: throw TUnknownClassId();
     }
     object->SetName(name);
     return object;

@@ -27,8 +27,7 @@ Ini::TIniValue ValueFor(const TScenarioOverride& item, const Ini::TIniSection& s
     Ini::TIniValue value;
     float number = 0;
     const bool isNumber = !IsQuoted(item.Value) && Ini::ParseNumber(item.Value, number);
-    const bool needsNumber =
-        present ? existing->second.Type == Ini::vtNumber : IsSetParameter(section, item.Key);
+    const bool needsNumber = present ? existing->second.Type == Ini::vtNumber : IsSetParameter(section, item.Key);
     if (needsNumber && !isNumber)
         throw TBadOverride(item, "takes a number (digits with at most one '.'), not '" + item.Value + "'");
     if (isNumber && (needsNumber || !present)) {

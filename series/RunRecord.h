@@ -12,13 +12,13 @@
 // What one run produced, on its own: enough to add it to a series' record
 // later, in another order or in another process, with the same result.
 struct TRunRecord {
-    int Run = 0;                  // the run's number in its series
-    TRandomStart Start;           // where the generator stood at its start
-    bool Failed = false;          // it ended by an error...
-    std::string Error;            // ...with this message
-    TErrorPlace Place;            // ...met there in the scenario, as far as known
-    bool Stopped = false;         // it was cut short: its values are incomplete
-    int RepeatOf = 0;             // the earlier run it repeats exactly, or 0
+    int Run = 0;           // the run's number in its series
+    TRandomStart Start;    // where the generator stood at its start
+    bool Failed = false;   // it ended by an error...
+    std::string Error;     // ...with this message
+    TErrorPlace Place;     // ...met there in the scenario, as far as known
+    bool Stopped = false;  // it was cut short: its values are incomplete
+    int RepeatOf = 0;      // the earlier run it repeats exactly, or 0
     // Every value the run added (its three run values, the defenders' and
     // airfields' figures), in the order added.
     std::vector<TAddedValue> Values;

@@ -13,8 +13,8 @@
 
 #include "core/WarStatistics.h"
 #include "scenario/Warthread.h"
-#include "series/RunGenerator.h"
 #include "series/RepeatDetector.h"
+#include "series/RunGenerator.h"
 #include "series/RunRecord.h"
 
 class IScenarioOverrides;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/WarStatistics.h"
 #include "scenario/Overrides.h"
 #include "series/SeriesRunner.h"
 #include "stats/SweepTable.h"
-#include "core/WarStatistics.h"
 
 // A parameter study: the same series run once per variant of the scenario,
 // every variant on the counter-based generator with one seed, so that run r

@@ -50,19 +50,19 @@ TPairedDifference PairedProportionDifference(const TPairedCounts& counts) {
     // The correlation of the pairs, taken as 0 when a margin is empty (one
     // variant said the same in every run).
     const double margins = double(firstYes) * (n - firstYes) * secondYes * (n - secondYes);
-    const double phi =
-        margins > 0
-            ? (double(counts.BothYes) * counts.BothNo - double(counts.FirstOnly) * counts.SecondOnly) / std::sqrt(margins)
-            : 0.0;
+    const double phi = margins > 0
+                           ? (double(counts.BothYes) * counts.BothNo - double(counts.FirstOnly) * counts.SecondOnly) /
+                                 std::sqrt(margins)
+                           : 0.0;
 
     // The difference is low when the second proportion is low and the first
     // high, and the other way round; the correlation narrows both sides.
     const double secondDown = p2 - w2.Low, secondUp = w2.High - p2;
     const double firstDown = p1 - w1.Low, firstUp = w1.High - p1;
-    const double below = std::sqrt(
-        std::max(0.0, secondDown * secondDown - 2 * phi * secondDown * firstUp + firstUp * firstUp));
-    const double above = std::sqrt(
-        std::max(0.0, secondUp * secondUp - 2 * phi * secondUp * firstDown + firstDown * firstDown));
+    const double below =
+        std::sqrt(std::max(0.0, secondDown * secondDown - 2 * phi * secondDown * firstUp + firstUp * firstUp));
+    const double above =
+        std::sqrt(std::max(0.0, secondUp * secondUp - 2 * phi * secondUp * firstDown + firstDown * firstDown));
     result.Difference = p2 - p1;
     result.HasInterval = true;
     result.Interval = {result.Difference - below, result.Difference + above};

@@ -20,7 +20,8 @@ TInterval WilsonInterval(int successes, int runs) {
     const double half = z / denominator * std::sqrt(p * (1 - p) / n + z2 / (4 * n * n));
     // The bounds at none and at all are exactly 0 and 1; rounding would
     // leave a trace of the subtraction.
-    return {successes == 0 ? 0.0 : std::max(0.0, centre - half), successes == runs ? 1.0 : std::min(1.0, centre + half)};
+    return {successes == 0 ? 0.0 : std::max(0.0, centre - half),
+            successes == runs ? 1.0 : std::min(1.0, centre + half)};
 }
 
 double StudentQuantile975(int df) {

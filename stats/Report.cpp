@@ -17,8 +17,8 @@ std::string Unchanged(std::string_view text) { return std::string(text); }
 // "%.2f" with a decimal point in every locale.
 std::string TwoDecimals(float value) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
-                                      std::chars_format::fixed, 2);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::fixed, 2);
     return std::string(buffer, result.ptr);
 }
 

@@ -51,8 +51,8 @@ std::vector<std::size_t> ColumnOrder(const TSeriesResults& series) {
 }  // namespace
 
 std::string FormatSeriesCsvHeader(const TSeriesResults& series) {
-    std::string csv = "run,start_state," + CsvField(kDestroyedTargetsLabel) + "," + CsvField(kBreakthroughLabel) +
-                      "," + CsvField(kDurationLabel) + ",error,repeat_of";
+    std::string csv = "run,start_state," + CsvField(kDestroyedTargetsLabel) + "," + CsvField(kBreakthroughLabel) + "," +
+                      CsvField(kDurationLabel) + ",error,repeat_of";
     for (std::size_t column : ColumnOrder(series)) {
         const auto& [object, label] = series.Columns()[column];
         csv += "," + CsvField(DisplayText(object) + "/" + label);
@@ -66,8 +66,8 @@ std::string FormatSeriesCsvRows(const TSeriesResults& series, std::size_t from) 
     for (std::size_t i = from; i < series.Runs().size(); ++i) {
         const TRunResult& run = series.Runs()[i];
         csv += std::to_string(series.FirstRunNumber() + static_cast<int>(i)) + "," + FormatRandomStart(run.Start) +
-               "," + Number(run.DestroyedTargets) + "," + Number(run.Breakthrough) + "," + Number(run.Duration) +
-               "," + (run.Failed ? "1" : "0") + "," + (run.RepeatOf > 0 ? std::to_string(run.RepeatOf) : std::string());
+               "," + Number(run.DestroyedTargets) + "," + Number(run.Breakthrough) + "," + Number(run.Duration) + "," +
+               (run.Failed ? "1" : "0") + "," + (run.RepeatOf > 0 ? std::to_string(run.RepeatOf) : std::string());
         for (std::size_t column : order) csv += "," + Number(series.Value(run, column));
         csv += "\r\n";
     }
@@ -154,8 +154,8 @@ std::string FormatConfidenceSummary(const TSeriesResults& series) {
         // Both quantities are counts or durations: never below zero.
         const TInterval interval = ClampInterval(e.Interval, 0, std::numeric_limits<double>::infinity());
         if (e.HasInterval)
-            line += " [" + Fixed(interval.Low) + "; " + Fixed(interval.High) + "] (Student t, s = " +
-                    Fixed(e.StdDev) + ")";
+            line +=
+                " [" + Fixed(interval.Low) + "; " + Fixed(interval.High) + "] (Student t, s = " + Fixed(e.StdDev) + ")";
         else
             line += " (one run: no interval)";
         return line + "\n";

@@ -55,14 +55,30 @@ void RequirePaired(const TVariantRuns& variant, std::size_t runs, int number) {
 
 // ---- Writing ---------------------------------------------------------------
 
-const char* const kColumns[] = {
-    "variant", "settings", "runs",
-    "destroyed_mean", "destroyed_low", "destroyed_high",
-    "destroyed_diff", "destroyed_diff_low", "destroyed_diff_high", "destroyed_diff_excludes_zero",
-    "breakthrough_mean", "breakthrough_low", "breakthrough_high",
-    "breakthrough_diff", "breakthrough_diff_low", "breakthrough_diff_high", "breakthrough_diff_excludes_zero",
-    "duration_mean", "duration_low", "duration_high",
-    "duration_diff", "duration_diff_low", "duration_diff_high", "duration_diff_excludes_zero"};
+const char* const kColumns[] = {"variant",
+                                "settings",
+                                "runs",
+                                "destroyed_mean",
+                                "destroyed_low",
+                                "destroyed_high",
+                                "destroyed_diff",
+                                "destroyed_diff_low",
+                                "destroyed_diff_high",
+                                "destroyed_diff_excludes_zero",
+                                "breakthrough_mean",
+                                "breakthrough_low",
+                                "breakthrough_high",
+                                "breakthrough_diff",
+                                "breakthrough_diff_low",
+                                "breakthrough_diff_high",
+                                "breakthrough_diff_excludes_zero",
+                                "duration_mean",
+                                "duration_low",
+                                "duration_high",
+                                "duration_diff",
+                                "duration_diff_low",
+                                "duration_diff_high",
+                                "duration_diff_excludes_zero"};
 constexpr std::size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
 constexpr std::size_t kCellsPerQuantity = 7;
 constexpr std::size_t kFirstQuantityColumn = 3;

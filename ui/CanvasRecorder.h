@@ -26,9 +26,7 @@ public:
     void MoveTo(int x, int y) override { Note(okMoveTo, {x, y}); }
     void LineTo(int x, int y) override { Note(okLineTo, {x, y}); }
     void SetPixel(int x, int y, TColor color) override { Note(okPixel, {x, y}, color); }
-    void FrameRect(int left, int top, int right, int bottom) override {
-        Note(okFrameRect, {left, top, right, bottom});
-    }
+    void FrameRect(int left, int top, int right, int bottom) override { Note(okFrameRect, {left, top, right, bottom}); }
     void FillRect(int left, int top, int right, int bottom) override { Note(okFillRect, {left, top, right, bottom}); }
     void Arc(int left, int top, int right, int bottom, int startX, int startY, int endX, int endY) override {
         Note(okArc, {left, top, right, bottom, startX, startY, endX, endY});

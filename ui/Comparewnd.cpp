@@ -136,7 +136,8 @@ TAxisLabels AxisLabels(const std::vector<TSweepRow>& rows) {
 
 QString EstimateText(const TQuantityComparison& q, int decimals) {
     QString text = Fixed(q.Mean, decimals);
-    if (q.HasInterval) text += QString(" [%1; %2]").arg(Fixed(q.Interval.Low, decimals), Fixed(q.Interval.High, decimals));
+    if (q.HasInterval)
+        text += QString(" [%1; %2]").arg(Fixed(q.Interval.Low, decimals), Fixed(q.Interval.High, decimals));
     return text;
 }
 

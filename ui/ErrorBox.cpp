@@ -66,8 +66,8 @@ TErrorBox::TErrorBox(QWidget* parent, const QString& text)
     // A message box sizes itself to its text and has no minimum width of
     // its own; a spacer across its grid gives it one.
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
-        grid->addItem(new QSpacerItem(kMinimumTextWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(new QSpacerItem(kMinimumTextWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
     setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 

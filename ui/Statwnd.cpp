@@ -16,7 +16,6 @@
 #include <QSvgGenerator>
 #include <QTabWidget>
 #include <QToolTip>
-#include <functional>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtCharts/QBarCategoryAxis>
@@ -30,6 +29,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "core/Encoding.h"
@@ -251,9 +251,10 @@ QString GeneratorText(const TSeriesResults& series) {
 QString RepeatNoteText(const TSeriesResults& series) {
     const TRepeatSummary repeats = series.Repeats();
     if (!repeats.Any()) return QString();
-    return QString("Прогон %1 начинается там же, где прогон %2, и повторяет его: серия повторяет цикл из %3 "
-                   "прогонов, различных прогонов %4 из %5. Оценки — по различным прогонам; генератор philox "
-                   "повторов не дает.")
+    return QString(
+               "Прогон %1 начинается там же, где прогон %2, и повторяет его: серия повторяет цикл из %3 "
+               "прогонов, различных прогонов %4 из %5. Оценки — по различным прогонам; генератор philox "
+               "повторов не дает.")
         .arg(repeats.FirstRepeat)
         .arg(repeats.RepeatOf)
         .arg(repeats.Cycle())
@@ -326,10 +327,9 @@ void UseSuffixOfFirstFilter(QFileDialog& dialog, const QStringList& filters, con
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(suffix);
     const QString first = filters.value(0);
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog, first, suffix](const QString& filter) {
-                         dialog.setDefaultSuffix(filter == first ? suffix : QString());
-                     });
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, first, suffix](const QString& filter) {
+        dialog.setDefaultSuffix(filter == first ? suffix : QString());
+    });
 }
 
 TStatWindow::TStatWindow(QWidget* parent) : QDialog(parent), statistics(WarStatistics.load()) {
@@ -493,8 +493,7 @@ void TStatWindow::AddChartActions(QChartView* view, const std::function<QChartVi
 void TStatWindow::SaveChartClick(QChartView* view, const QString& suffix) {
     const QString filter = suffix == "svg" ? "Рисунки SVG (*.svg)" : "Изображения PNG (*.png)";
     const QString path = AskSaveFileName(this, "Сохранить график", {filter, "Все файлы (*)"}, suffix);
-    if (!path.isEmpty() && !SaveChartTo(view, path))
-        QMessageBox::critical(this, "Ошибка", "Ошибка при записи файла");
+    if (!path.isEmpty() && !SaveChartTo(view, path)) QMessageBox::critical(this, "Ошибка", "Ошибка при записи файла");
 }
 
 // Written beside the target and renamed into place, so that a failed write
@@ -521,8 +520,7 @@ bool TStatWindow::SaveChartTo(QChartView* view, const QString& path) {
 void TStatWindow::reject() {}
 
 void TStatWindow::SaveClick() {
-    const QString path =
-        AskSaveFileName(this, "Сохранить как", {"Текстовые файлы (*.txt)", "Все файлы (*)"}, "txt");
+    const QString path = AskSaveFileName(this, "Сохранить как", {"Текстовые файлы (*.txt)", "Все файлы (*)"}, "txt");
     if (!path.isEmpty()) SaveTo(path);
 }
 
@@ -539,8 +537,7 @@ void TStatWindow::SaveCsvClick() {
 }
 
 bool TStatWindow::SaveCsvTo(const QString& path) {
-    const bool saved =
-        statistics && WriteSeriesCsv(QFile::encodeName(path).toStdString(), statistics->Series());
+    const bool saved = statistics && WriteSeriesCsv(QFile::encodeName(path).toStdString(), statistics->Series());
     ShowSaved(this, saved, "Таблица прогонов сохранена");
     return saved;
 }

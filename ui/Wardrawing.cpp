@@ -139,8 +139,8 @@ void TWarDrawing::DrawProtectionBar(TPlaceableObject* object, TColor frameColor)
 }
 
 void TWarDrawing::DrawSquareOfSize(const Vector3D& p, float s, TColor color) {
-    const Vector3D corners[] = {{p.x - s, p.y - s, p.z}, {p.x + s, p.y - s, p.z}, {p.x + s, p.y + s, p.z},
-                                {p.x - s, p.y + s, p.z}};
+    const Vector3D corners[] = {
+        {p.x - s, p.y - s, p.z}, {p.x + s, p.y - s, p.z}, {p.x + s, p.y + s, p.z}, {p.x - s, p.y + s, p.z}};
     for (int i = 0; i < 4; ++i) DrawLine(color, corners[i], corners[(i + 1) % 4]);
 }
 

@@ -10,8 +10,7 @@ namespace {
 constexpr int kPanelHeight = 30;
 }  // namespace
 
-TObjectInfoForm::TObjectInfoForm(QWidget* owner, const TObjectRef& object)
-    : QWidget(owner, Qt::Tool), Shown(object) {
+TObjectInfoForm::TObjectInfoForm(QWidget* owner, const TObjectRef& object) : QWidget(owner, Qt::Tool), Shown(object) {
     setWindowTitle("Информация об объекте");
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(430, 481);

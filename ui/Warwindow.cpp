@@ -70,7 +70,10 @@ QToolButton* MakeToolButton(QToolBar* bar, const QIcon& icon, const char* hint) 
 }  // namespace
 
 void InstallUiCallsHook() {
-    TUiCalls::Install([] { QMetaObject::invokeMethod(qApp, [] { TUiCalls::DrainPending(); }, Qt::QueuedConnection); });
+    TUiCalls::Install([] {
+        QMetaObject::invokeMethod(
+            qApp, [] { TUiCalls::DrainPending(); }, Qt::QueuedConnection);
+    });
 }
 
 QString FormatModelTime(unsigned milliseconds) {
@@ -319,9 +322,7 @@ void TMainWindow::ConnectHandlers() {
     WarField->OnMouseUp = [this](Qt::MouseButton button, int x, int y) { WarFieldMouseUp(button, x, y); };
 }
 
-std::unique_ptr<TWarThread> TMainWindow::CreateWorker() {
-    return std::make_unique<TWarThread>(true, nullptr, nullptr);
-}
+std::unique_ptr<TWarThread> TMainWindow::CreateWorker() { return std::make_unique<TWarThread>(true, nullptr, nullptr); }
 
 const QImage& TMainWindow::FieldImage() { return picture->Image(); }
 

@@ -143,7 +143,9 @@ private:
     public:
         void Reset() { Stepped.store(false); }
         bool Loaded() const { return Stepped.load(); }
-        void EventExecuted(unsigned, const char*, TWarObject*) override { Stepped.store(true, std::memory_order_relaxed); }
+        void EventExecuted(unsigned, const char*, TWarObject*) override {
+            Stepped.store(true, std::memory_order_relaxed);
+        }
 
     private:
         std::atomic<bool> Stepped{false};

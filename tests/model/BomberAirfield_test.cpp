@@ -25,8 +25,8 @@ bool IsAlive(const TWarObject* object) {
 
 // Bombers at 200 m/s and 1000 m that fly straight at their targets.
 void MakeAircraftSets() {
-    MakeTTH("bomber", "", {{"minV", 200}, {"maxV", 200}, {"minH", 1000}, {"maxH", 1000}, {"maxA", 0.00005f},
-                           {"bombSigma", 0}});
+    MakeTTH("bomber", "",
+            {{"minV", 200}, {"maxV", 200}, {"minH", 1000}, {"maxH", 1000}, {"maxA", 0.00005f}, {"bombSigma", 0}});
     MakeTTH("escort", "", {{"maxA", 0.0001f}});
 }
 
@@ -34,8 +34,8 @@ void MakeAircraftSets() {
 // themselves.
 TBomberAirfield* MakeAirfield(int bombers, int fighters, float lambda = 0.00001f) {
     MakeAircraftSets();
-    return new TBomberAirfield({0, 0, 0}, MakeTTH("base", "bomber airfield", {{"lambda", lambda}}), "bomber",
-                               bombers, "escort", fighters);
+    return new TBomberAirfield({0, 0, 0}, MakeTTH("base", "bomber airfield", {{"lambda", lambda}}), "bomber", bombers,
+                               "escort", fighters);
 }
 
 TProtectedObject* Plant(const std::string& name, const Vector3D& at, float importance, float protection = 10,
@@ -268,7 +268,7 @@ TEST(BomberAirfield, ReportsItsRaidToTheStatisticsWhenDestroyed) {
         delete base->fighters[0];
     }
     const TWarStatistics::TValues expected = {
-        {"Уничтожено наземных целей", 3},     {"Сброшено бомб", 5},
+        {"Уничтожено наземных целей", 3},      {"Сброшено бомб", 5},
         {"Потеряно бомбардировщиков (%)", 25}, {"Уничтожено воздушных целей", 1},
         {"Потеряно истребителей (%)", 50},
     };
@@ -279,8 +279,8 @@ TEST(BomberAirfield, ReportsItsRaidToTheStatisticsWhenDestroyed) {
 
 TEST(BomberAirfield, DrawsABlueSquareAndALimeOneWhenSelected) {
     DispatcherScope scope;
-    auto* base = new TBomberAirfield({100, 200, 0}, MakeTTH("base", "bomber airfield", {{"screenSize", 40}}), "x",
-                                     0, "y", 0);
+    auto* base =
+        new TBomberAirfield({100, 200, 0}, MakeTTH("base", "bomber airfield", {{"screenSize", 40}}), "x", 0, "y", 0);
     RecordingDrawing drawing;
     base->Draw(&drawing);
     ASSERT_EQ(drawing.Calls.size(), 4u);

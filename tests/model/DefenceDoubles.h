@@ -49,8 +49,7 @@ public:
         Vector3D velocity;
     };
 
-    TestDefender(const Vector3D& position, TTH* tth, int freeChannels = 1, float probability = 0.75f,
-                 float zone = 1.0f)
+    TestDefender(const Vector3D& position, TTH* tth, int freeChannels = 1, float probability = 0.75f, float zone = 1.0f)
         : TActiveDefend(position, tth), freeChannels(freeChannels), probability(probability), zone(zone) {
         ready = 1;
     }

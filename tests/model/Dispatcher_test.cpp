@@ -97,7 +97,7 @@ TEST_F(DispatcherTest, IdsRiseFromOneAndCancellingKeepsTheRestInOrder) {
     scope->RemoveEvent(999);  // never handed out: nothing happens
     ASSERT_TRUE(scope->Step());
     scope->RemoveEvent(first);  // already ran: nothing happens
-    scope->ObjectDeleted(&b);  // as when b is destroyed: its events go
+    scope->ObjectDeleted(&b);   // as when b is destroyed: its events go
     RunAll(*scope);
     EXPECT_EQ(Actor::Trace, (std::vector<Actor::Entry>{{10, 1}, {40, 4}, {60, 6}}));
 }
@@ -308,8 +308,8 @@ TEST(DispatcherDrawing, LayersOverAllObjectsThenLabelsThenSelection) {
     scope->SelectAt({2, 0, 0});
     RecordingDrawing drawing;
     scope->DrawObjects(&drawing);
-    EXPECT_EQ(order, (std::vector<std::string>{"fill a", "fill b", "zone a", "zone b", "draw a", "draw b",
-                                               "selected a"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"fill a", "fill b", "zone a", "zone b", "draw a", "draw b", "selected a"}));
     ASSERT_EQ(drawing.Calls.size(), 1u);
     EXPECT_EQ(drawing.Calls[0].Op, "Label");
     EXPECT_EQ(drawing.Calls[0].Object, &b);
@@ -320,8 +320,8 @@ TEST(DispatcherSelection, NearestInThreeDimensionsWinsAndEmptyGroundClears) {
     std::vector<std::string> ignored;
     TTH* set = MakeTTH("marker", "", {{"screenSize", 10}});
     Marker first("first", {0, 0, 0}, set, ignored);
-    Marker high("high", {4, 0, 9}, set, ignored);   // nearer horizontally, far above
-    Marker twin("twin", {0, 0, 0}, set, ignored);   // same place as first
+    Marker high("high", {4, 0, 9}, set, ignored);  // nearer horizontally, far above
+    Marker twin("twin", {0, 0, 0}, set, ignored);  // same place as first
     scope->SelectAt({3, 0, 0});
     EXPECT_EQ(scope->GetSelected(), &first);
     scope->SelectAt({500, 0, 0});

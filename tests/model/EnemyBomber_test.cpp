@@ -26,8 +26,8 @@ bool IsAlive(const TWarObject* object) {
 // An airfield without a fleet of its own and with a stream too slow to
 // matter: the bombers under test are made directly.
 TBomberAirfield* QuietAirfield(int fighters = 0) {
-    return new TBomberAirfield({0, 0, 0}, MakeTTH("base", "bomber airfield", {{"lambda", 0.00001f}}), "none",
-                               0, "none", fighters);
+    return new TBomberAirfield({0, 0, 0}, MakeTTH("base", "bomber airfield", {{"lambda", 0.00001f}}), "none", 0, "none",
+                               fighters);
 }
 
 TProtectedObject* Plant(const std::string& name, const Vector3D& at, float protection, float radius) {
@@ -36,8 +36,9 @@ TProtectedObject* Plant(const std::string& name, const Vector3D& at, float prote
 
 // Level flight at 200 m/s and 1000 m, straight at the target.
 TTH* DirectBomberSet() {
-    return MakeTTH("direct", "", {{"minV", 200}, {"maxV", 200}, {"minH", 1000}, {"maxH", 1000}, {"maxA", 0.00005f},
-                                  {"bombSigma", 0}});
+    return MakeTTH(
+        "direct", "",
+        {{"minV", 200}, {"maxV", 200}, {"minH", 1000}, {"maxH", 1000}, {"maxA", 0.00005f}, {"bombSigma", 0}});
 }
 
 }  // namespace
@@ -53,8 +54,14 @@ TEST(EnemyBomber, LaunchDrawsInOrderAndFliesTheAsideLegToTheFootOfThePerpendicul
     SetRandomState(state);
     // Chosen so that the aside angle comes out at 60 degrees.
     const float asideAngle = static_cast<float>((kPi / 3) / (u[4] - 0.5));
-    TTH* set = MakeTTH("bomber", "", {{"minV", 200}, {"maxV", 300}, {"maxVertV", 10}, {"minH", 1000}, {"maxH", 2000},
-                                      {"AsideAngle", asideAngle}, {"maxA", 0.00005f}});
+    TTH* set = MakeTTH("bomber", "",
+                       {{"minV", 200},
+                        {"maxV", 300},
+                        {"maxVertV", 10},
+                        {"minH", 1000},
+                        {"maxH", 2000},
+                        {"AsideAngle", asideAngle},
+                        {"maxA", 0.00005f}});
     auto* bomber = new TEnemyBomber(base, set);
     EXPECT_EQ(bomber->position, base->position);
     bomber->SetTarget(plant, plant->position);
@@ -98,8 +105,9 @@ TEST(EnemyBomber, LaunchDrawsAreComputedInSinglePrecision) {
     DispatcherScope scope;
     TBomberAirfield* base = QuietAirfield();
     TProtectedObject* plant = Plant("plant", {10000, 0, 0}, 10, 1);
-    auto* bomber = new TEnemyBomber(base, MakeTTH("bomber", "", {{"minV", 150}, {"maxV", 333}, {"minH", 300},
-                                                                 {"maxH", 12345}, {"maxA", 0.00005f}}));
+    auto* bomber = new TEnemyBomber(
+        base,
+        MakeTTH("bomber", "", {{"minV", 150}, {"maxV", 333}, {"minH", 300}, {"maxH", 12345}, {"maxA", 0.00005f}}));
     SetRandomState(928);
     bomber->SetTarget(plant, plant->position);
     EXPECT_EQ(bomber->speed, 0.27168262f);
@@ -149,8 +157,10 @@ TEST(EnemyBomber, DetectionOnTheAsideLegTurnsItAtTheAttackHeightUntilItTurnsHome
     TBomberAirfield* base = QuietAirfield();
     TProtectedObject* plant = Plant("plant", {20000, 0, 0}, 100, 1);
     auto* bomber = new TEnemyBomber(
-        base, MakeTTH("bomber", "", {{"minV", 200}, {"maxV", 200}, {"minH", 1000}, {"maxH", 3000},
-                                     {"AsideAngle", 1.5f}, {"maxA", 0.00005f}}));
+        base,
+        MakeTTH(
+            "bomber", "",
+            {{"minV", 200}, {"maxV", 200}, {"minH", 1000}, {"maxH", 3000}, {"AsideAngle", 1.5f}, {"maxA", 0.00005f}}));
     bomber->SetTarget(plant, plant->position);
     ASSERT_NE(bomber->approachHeight, bomber->attackHeight);
     const int asideEvent = bomber->eventId;
@@ -186,10 +196,10 @@ TEST(EnemyBomber, DetectionOnTheAsideLegTurnsItAtTheAttackHeightUntilItTurnsHome
 
 struct ReleaseCase {
     const char* what;
-    float offset;     // of the ground object from the impact, along x
-    float radius;     // its "R"; 0 leaves the key out (default 1)
-    float sigma;      // "bombSigma"
-    float expected;   // protection left of 10; negative: computed from the drawn miss
+    float offset;    // of the ground object from the impact, along x
+    float radius;    // its "R"; 0 leaves the key out (default 1)
+    float sigma;     // "bombSigma"
+    float expected;  // protection left of 10; negative: computed from the drawn miss
 };
 
 TEST(EnemyBomber, ReleaseHitsWhatTheMissedImpactReachesInTwoStages) {
@@ -292,9 +302,12 @@ TEST(EnemyBomber, ThreatDependsOnTheBombsAndTheTargetIsMarkedWhenSelected) {
     DispatcherScope scope;
     TBomberAirfield* base = QuietAirfield();
     TProtectedObject* plant = Plant("plant", {10000, 0, 0}, 10, 1);
-    auto* bomber = new TEnemyBomber(
-        base, MakeTTH("bomber", "", {{"potential_damage_full", 7}, {"potential_damage_empty", 0.5f}, {"minV", 200},
-                                     {"maxV", 200}, {"maxA", 0.00005f}}));
+    auto* bomber = new TEnemyBomber(base, MakeTTH("bomber", "",
+                                                  {{"potential_damage_full", 7},
+                                                   {"potential_damage_empty", 0.5f},
+                                                   {"minV", 200},
+                                                   {"maxV", 200},
+                                                   {"maxA", 0.00005f}}));
     EXPECT_EQ(bomber->PotentialDamage(), 7);
     EXPECT_EQ(bomber->Color(), Colors::Red);
 
@@ -332,8 +345,18 @@ TEST(EnemyBomber, TargetRightBelowIsBombedAtOnceWithoutNaN) {
 }
 
 TEST(EnemyBomber, RejectsInfiniteValuesOfItsKeys) {
-    const char* keys[] = {"fighterR", "bombR",  "bombRalpha", "bombDamage", "bombSigma",  "minV",
-                          "maxV",     "maxVertV", "minH",     "maxH",       "AsideAngle", "potential_damage_full",
+    const char* keys[] = {"fighterR",
+                          "bombR",
+                          "bombRalpha",
+                          "bombDamage",
+                          "bombSigma",
+                          "minV",
+                          "maxV",
+                          "maxVertV",
+                          "minH",
+                          "maxH",
+                          "AsideAngle",
+                          "potential_damage_full",
                           "potential_damage_empty"};
     for (const char* key : keys) {
         SCOPED_TRACE(key);

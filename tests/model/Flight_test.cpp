@@ -130,8 +130,7 @@ TEST_P(AircraftBehind, TurnsAboutHalfACircleOnTheDrawnSideAndFliesBack) {
     // the turn.
     EXPECT_EQ(plane->route.back().position, Vector3D(-10000, 0, 0));
     EXPECT_EQ(plane->route.back().velocity, endOfTurn);
-    for (std::size_t i = 1; i < plane->route.size(); ++i)
-        EXPECT_LT(plane->route[i - 1].time, plane->route[i].time);
+    for (std::size_t i = 1; i < plane->route.size(); ++i) EXPECT_LT(plane->route[i - 1].time, plane->route[i].time);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSides, AircraftBehind,
@@ -263,8 +262,13 @@ TEST(TruncateToInt, TruncatesTowardZeroAndStaysInRange) {
         double in;
         int out;
     } cases[] = {
-        {2509.6, 2509}, {-2.7, -2}, {0.9999, 0}, {1e12, INT_MAX}, {-1e12, INT_MIN},
-        {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), INT_MAX},
+        {2509.6, 2509},
+        {-2.7, -2},
+        {0.9999, 0},
+        {1e12, INT_MAX},
+        {-1e12, INT_MIN},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), INT_MAX},
     };
     for (const auto& c : cases) EXPECT_EQ(TruncateToInt(c.in), c.out) << c.in;
 }

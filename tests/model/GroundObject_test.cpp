@@ -62,7 +62,8 @@ TEST(GroundObject, DestroyingTheLastProtectedObjectEndsTheRun) {
     TTH* set = MakeTTH("P", "protected object");
     auto* first = new TProtectedObject(Vector3D(), set);
     new TProtectedObject(Vector3D(), set);
-    dispatcher->AddEvent(1000, [](TWarObject*, int) {}, first, 0, "test");
+    dispatcher->AddEvent(
+        1000, [](TWarObject*, int) {}, first, 0, "test");
     EXPECT_TRUE(first->Hit(1.0f));
     EXPECT_TRUE(dispatcher->IsStopped());
     EXPECT_EQ(dispatcher->QueuedEvents(), 0u);
@@ -106,9 +107,9 @@ TEST(GroundObject, ProtectedObjectSymbol) {
     plant->DrawSelected(&drawing);
     ASSERT_EQ(drawing.Calls.size(), 9u);
     // h = 2: a box 6 wide and 2 high under the position, a chimney above.
-    const std::vector<std::vector<float>> lines = {
-        {97, 200, 103, 200}, {103, 200, 103, 202}, {103, 202, 97, 202}, {97, 202, 97, 200},
-        {101, 200, 101, 198}, {102, 200, 102, 198}, {101, 198, 102, 198}};
+    const std::vector<std::vector<float>> lines = {{97, 200, 103, 200}, {103, 200, 103, 202}, {103, 202, 97, 202},
+                                                   {97, 202, 97, 200},  {101, 200, 101, 198}, {102, 200, 102, 198},
+                                                   {101, 198, 102, 198}};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(drawing.Calls[i].Op, "Line");
         EXPECT_EQ(drawing.Calls[i].Color, Colors::Yellow);

@@ -41,10 +41,13 @@ std::string Raid(const std::string& counts, const std::string& bomberKeys = "min
                  const std::string& escortKeys = "") {
     return Set("s_base", "BA", "bomber airfield") + Set("s_bomber", "Bomber", "", bomberKeys) +
            Set("s_escort", "Escort", "", escortKeys) +
-           Object("o_base", "Base", "BA", "X = 100000\naircraft_type = \"Bomber\"\nfighter_type = \"Escort\"\n" + counts);
+           Object("o_base", "Base", "BA",
+                  "X = 100000\naircraft_type = \"Bomber\"\nfighter_type = \"Escort\"\n" + counts);
 }
 
-std::string RunLimit(const std::string& value) { return "[run]\nsection_type = \"run\"\nmax_model_time = " + value + "\n"; }
+std::string RunLimit(const std::string& value) {
+    return "[run]\nsection_type = \"run\"\nmax_model_time = " + value + "\n";
+}
 
 // A plant and a SAM site: nothing is scheduled, the run ends at once.
 const std::string kQuiet = Set("s_plant", "P", "protected object") + Set("s_sam", "Z", "ZRK") +
@@ -72,7 +75,7 @@ std::string ChainText(int depth) {
 struct HostileCase {
     const char* Name;
     std::vector<std::pair<std::string, std::string>> Files;  // war.ini first
-    std::string Error;  // empty: the run ends cleanly
+    std::string Error;                                       // empty: the run ends cleanly
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.Name; }
@@ -138,7 +141,9 @@ const HostileCase kCases[] = {
 
     // Input a person's editor writes.
     {"ByteOrderMark", {{"war.ini", "\xEF\xBB\xBF" + kQuiet}}, ""},
-    {"ByteOrderMarkInIncludedFile", {{"war.ini", "\xEF\xBB\xBF{objects.ini}\n"}, {"objects.ini", "\xEF\xBB\xBF" + kQuiet}}, ""},
+    {"ByteOrderMarkInIncludedFile",
+     {{"war.ini", "\xEF\xBB\xBF{objects.ini}\n"}, {"objects.ini", "\xEF\xBB\xBF" + kQuiet}},
+     ""},
     {"PartOfAByteOrderMark", {{"war.ini", "\xEF\xBB" + kQuiet}}, "Parse error"},
     {"IncludeCycle",
      {{"war.ini", "{a.ini}\n"}, {"a.ini", "{b.ini}\n"}, {"b.ini", "{a.ini}\n"}},
@@ -146,15 +151,12 @@ const HostileCase kCases[] = {
     {"IncludeCycleSpelledAnotherWay",
      {{"war.ini", kQuiet + "{./war.ini}\n"}},
      "Parse error\ninclude cycle: war.ini -> ./war.ini"},
-    {"IncludesNestedTooDeep",
-     IncludeChain(32),
-     "Parse error\nincludes nested deeper than 32 files: " + ChainText(32)},
+    {"IncludesNestedTooDeep", IncludeChain(32), "Parse error\nincludes nested deeper than 32 files: " + ChainText(32)},
     {"NulInASetName",
      {{"war.ini", Set("s_plant", std::string("P\0lant", 6), "protected object")}},
      "Bad value of \"name\" in section \"s_plant\" (war.ini, line 3): a name may not hold control characters"},
     {"EscapeInAnObjectNameOfAnIncludedFile",
-     {{"war.ini", kQuiet + "\n{more.ini}\n"},
-      {"more.ini", "\n" + Object("o_more", "Depot \x1b[2J", "P")}},
+     {{"war.ini", kQuiet + "\n{more.ini}\n"}, {"more.ini", "\n" + Object("o_more", "Depot \x1b[2J", "P")}},
      "Bad value of \"name\" in section \"o_more\" (more.ini, line 4): a name may not hold control characters"},
 };
 

@@ -23,15 +23,13 @@ std::string ObjectSection(const std::string& section, const std::string& name, c
            "\"\nX = 1000\nY = -2000\nZ = 30\n" + extra;
 }
 
-const std::string kSets = TthSection("t_zrk", "SAM", "ZRK") + TthSection("t_radar", "RADAR", "Radar") +
-                          TthSection("t_bomber_af", "BAF", "bomber airfield") +
-                          TthSection("t_def_af", "DAF", "defending airfield") +
-                          TthSection("t_plant", "PLANT", "protected object") +
-                          TthSection("t_accomp", "ACC", "accomp airfield") +
-                          "[t_bomber]\nsection_type = \"tth\"\nname = \"B\"\n";
+const std::string kSets =
+    TthSection("t_zrk", "SAM", "ZRK") + TthSection("t_radar", "RADAR", "Radar") +
+    TthSection("t_bomber_af", "BAF", "bomber airfield") + TthSection("t_def_af", "DAF", "defending airfield") +
+    TthSection("t_plant", "PLANT", "protected object") + TthSection("t_accomp", "ACC", "accomp airfield") +
+    "[t_bomber]\nsection_type = \"tth\"\nname = \"B\"\n";
 
-const std::string kBomberAirfieldKeys =
-    "fighters = 2\nfighter_type = \"F\"\naircrafts = 4.9\naircraft_type = \"B\"\n";
+const std::string kBomberAirfieldKeys = "fighters = 2\nfighter_type = \"F\"\naircrafts = 4.9\naircraft_type = \"B\"\n";
 const std::string kDefendingAirfieldKeys = "aircrafts = 3\naircraft_type = \"I\"\n";
 
 // Loads the text as war.ini on a fresh dispatcher; the failure's message,
@@ -100,8 +98,7 @@ const FailureCase kFailureCases[] = {
     {"DefendingAirfieldWithoutAircrafts",
      kSets + ObjectSection("o", "D", "DAF", Without(kDefendingAirfieldKeys, "aircrafts = 3\n")), "Wrong type"},
     {"DefendingAirfieldWithoutAircraftType",
-     kSets + ObjectSection("o", "D", "DAF", Without(kDefendingAirfieldKeys, "aircraft_type = \"I\"\n")),
-     "Wrong type"},
+     kSets + ObjectSection("o", "D", "DAF", Without(kDefendingAirfieldKeys, "aircraft_type = \"I\"\n")), "Wrong type"},
     {"CountNoIntegerHolds", kSets + ObjectSection("o", "D", "DAF", "aircrafts = 3000000000\naircraft_type = \"I\"\n"),
      "Bad value of \"aircrafts\" in set \"D\": not a count of aircraft"},
     {"SyntaxError", kSets + "[o] x = 1\n", "Syntax error"},
@@ -177,8 +174,8 @@ TEST(Loader, CreatesEveryClassInSectionNameOrder) {
     WriteFile("war.ini", ObjectSection("a5", "Base", "BAF", kBomberAirfieldKeys) +
                              ObjectSection("a4", "Field", "daf", kDefendingAirfieldKeys) +
                              ObjectSection("a3", "Plant", "PLANT") + ObjectSection("a2", "Eye", "RADAR") +
-                             ObjectSection("a1", "S-1", "SAM") + "[zz]\nsection_type = \"other\"\nname = 5\n" +
-                             kSets + TthSection("t_daf_lower", "daf", "DEFENDING AIRFIELD"));
+                             ObjectSection("a1", "S-1", "SAM") + "[zz]\nsection_type = \"other\"\nname = 5\n" + kSets +
+                             TthSection("t_daf_lower", "daf", "DEFENDING AIRFIELD"));
     DispatcherScope dispatcher;
     LoadScenario(*dispatcher, "war.ini");
     EXPECT_EQ(Placed(), (std::vector<std::string>{

@@ -80,7 +80,7 @@ TEST(Random, ExponentialIsASinglePrecisionProduct) {
     } cases[] = {
         // 1 / 1e-5f is 100000.0025 in double, 100000 in float.
         {"a SAM site's delivery, mean 100 s", 1089, 1.0f / 100000.0f, 1, 68011},  // double reading: 68010
-        {"a bomber launch, 0.3 per second", 20054, 0.3f, 1000, 6479},            // double reading: 6478
+        {"a bomber launch, 0.3 per second", 20054, 0.3f, 1000, 6479},             // double reading: 6478
     };
     for (const auto& c : cases) {
         SetRandomState(c.state);
@@ -238,7 +238,10 @@ TEST(PerMillisecond, EveryKeyGivenPerSecondIsConvertedSo) {
         {"escort speed_sigma", [&] { return escort("speed_sigma")->speedSigma.y; }},
         {"interceptor rocketV", [&] { return interceptor("rocketV")->rocketV; }},
         {"interceptor fighterV", [&] { return interceptor("fighterV")->fighterV; }},
-        {"SAM site rocketV", [] { return (new TZRK({}, MakeTTH("sam", "ZRK", {{"rocketV", 700}})))->rocketV; }},
+        {"SAM site rocketV",
+         [] {
+             return (new TZRK({}, MakeTTH("sam", "ZRK", {{"rocketV", 700}})))->rocketV;
+         }},
         {"radar sigma_v_x", [&] { return radar("sigma_v_x")->sigmaV.x; }},
         {"radar sigma_v_y", [&] { return radar("sigma_v_y")->sigmaV.y; }},
         {"radar sigma_v_z", [&] { return radar("sigma_v_z")->sigmaV.z; }},
@@ -258,14 +261,14 @@ TEST(StandardFunctions, AreTheDoubleResultRoundedToFloat) {
         float argument;
         float expected;
     } cases[] = {
-        {"Cos", Cos, -4.53325224f, -0.178180188f},            // cosf: -0.178180203
-        {"Sin", Sin, -3.64213133f, 0.479898214f},             // sinf: 0.479898185
-        {"Tan", Tan, -0.970220089f, -1.45989001f},            // tanf: -1.45989013
-        {"Acos", Acos, 0.756234884f, 0.713256896f},           // acosf: 0.713256955
-        {"SafeAcos", SafeAcos, 0.756234884f, 0.713256896f},   // the same
-        {"Atan", Atan, -2.02565527f, -1.11222756f},           // atanf: -1.11222768
-        {"Exp", Exp, -8.26714706f, 0.000256816915f},          // expf: 0.000256816944
-        {"Log", Log, 0.951242626f, -0.0499861203f},           // logf: -0.049986124
+        {"Cos", Cos, -4.53325224f, -0.178180188f},           // cosf: -0.178180203
+        {"Sin", Sin, -3.64213133f, 0.479898214f},            // sinf: 0.479898185
+        {"Tan", Tan, -0.970220089f, -1.45989001f},           // tanf: -1.45989013
+        {"Acos", Acos, 0.756234884f, 0.713256896f},          // acosf: 0.713256955
+        {"SafeAcos", SafeAcos, 0.756234884f, 0.713256896f},  // the same
+        {"Atan", Atan, -2.02565527f, -1.11222756f},          // atanf: -1.11222768
+        {"Exp", Exp, -8.26714706f, 0.000256816915f},         // expf: 0.000256816944
+        {"Log", Log, 0.951242626f, -0.0499861203f},          // logf: -0.049986124
     };
     for (const auto& c : cases) {
         // Through a volatile, so that the compiler cannot fold the call.

@@ -90,8 +90,7 @@ std::string Render(const Ini::TIniData& data) {
 const char* const kMainFile =
     "[s]\nsection_type = \"tth\"\nname = \"S\"\nx = 1\n{inc.ini}\n[o]\nsection_type = \"object\"\nt = \"A\"\n";
 const char* const kIncludedFile = "[s]\nx = 2\n[i]\nk = 3\n";
-const std::string kPlain =
-    "i.k=3 o.section_type='object' o.t='A' s.name='S' s.section_type='tth' s.x=2";
+const std::string kPlain = "i.k=3 o.section_type='object' o.t='A' s.name='S' s.section_type='tth' s.x=2";
 
 struct ApplyCase {
     const char* Name;
@@ -192,15 +191,9 @@ const CheckCase kCheckCases[] = {
     {"KeysReadLaterInTheRun", {"set_plant.R=500", "set_sam.screenSize=2"}, {}},
     {"NameOfASetThatObjectsFollow", {"set_sam.name=SAM2", "o_sam.tth=SAM2", "set_sam.gamma=360"}, {}},
     {"UnknownSection", {"set_nope.maxR=1"}, {"set_nope.maxR: the scenario has no section [set_nope]"}},
-    {"KeyNoObjectReads",
-     {"set_sam.fighterV=1"},
-     {UnknownKey("set_sam", "fighterV")}},
-    {"NewKeyOfAnUnusedSet",
-     {"set_spare.maxR=1"},
-     {UnknownKey("set_spare", "maxR")}},
-    {"AirfieldKeyOfAPlant",
-     {"o_plant.aircrafts=3"},
-     {UnknownKey("o_plant", "aircrafts")}},
+    {"KeyNoObjectReads", {"set_sam.fighterV=1"}, {UnknownKey("set_sam", "fighterV")}},
+    {"NewKeyOfAnUnusedSet", {"set_spare.maxR=1"}, {UnknownKey("set_spare", "maxR")}},
+    {"AirfieldKeyOfAPlant", {"o_plant.aircrafts=3"}, {UnknownKey("o_plant", "aircrafts")}},
     {"WordForANumber", {"set_sam.maxR=far"}, {"set_sam.maxR: takes a number (digits with at most one '.'), not 'far'"}},
     {"OutOfRangeForTheObject",
      {"set_sam.maxR=-1"},

@@ -66,20 +66,19 @@ TEST_P(RadarZoneTest, DefaultZone) {
     EXPECT_EQ(radar->IsVisible(Around(c.range, c.azimuth, c.height)), c.visible);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RadarZoneTest,
-    ::testing::Values(ZoneCase{"RoundedEdgeOneFromItsCentre", 101, 0, 50.5f, true},
-                      ZoneCase{"RoundedEdgeAtAnotherAzimuth", 101, 135, 50.5f, true},
-                      ZoneCase{"BeyondTheRoundedEdge", 104, 0, 10, false},
-                      ZoneCase{"FullBandNearMaxRangeTop", 99, 30, 100, true},
-                      ZoneCase{"StraightAbove", 0, 0, 50, false},
-                      ZoneCase{"UnderTheElevationLimit", 10, 200, 50, true},
-                      ZoneCase{"AboveTheElevationLimit", 10, 200, 60, false},
-                      ZoneCase{"InsideTheDeadZone", 0.5f, 0, 2, false},
-                      ZoneCase{"BelowMinH", 50, 0, 0.5f, false},
-                      ZoneCase{"AboveMaxH", 50, 0, 100.5f, false},
-                      ZoneCase{"PastMaxRPlusKrivR", 105.5f, 0, 50.5f, false}),
-    [](const ::testing::TestParamInfo<ZoneCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RadarZoneTest,
+                         ::testing::Values(ZoneCase{"RoundedEdgeOneFromItsCentre", 101, 0, 50.5f, true},
+                                           ZoneCase{"RoundedEdgeAtAnotherAzimuth", 101, 135, 50.5f, true},
+                                           ZoneCase{"BeyondTheRoundedEdge", 104, 0, 10, false},
+                                           ZoneCase{"FullBandNearMaxRangeTop", 99, 30, 100, true},
+                                           ZoneCase{"StraightAbove", 0, 0, 50, false},
+                                           ZoneCase{"UnderTheElevationLimit", 10, 200, 50, true},
+                                           ZoneCase{"AboveTheElevationLimit", 10, 200, 60, false},
+                                           ZoneCase{"InsideTheDeadZone", 0.5f, 0, 2, false},
+                                           ZoneCase{"BelowMinH", 50, 0, 0.5f, false},
+                                           ZoneCase{"AboveMaxH", 50, 0, 100.5f, false},
+                                           ZoneCase{"PastMaxRPlusKrivR", 105.5f, 0, 50.5f, false}),
+                         [](const ::testing::TestParamInfo<ZoneCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RadarTest, ReadsItsKeysWithUnitConversions) {
     TRadar* radar = MakeRadar({{"view_period", 0.5f},
@@ -357,8 +356,8 @@ TEST_F(RadarTest, Symbols) {
     ASSERT_EQ(drawing.Calls.size(), 4u);
     const float twoPi = static_cast<float>(kTwoPi);
     EXPECT_EQ(drawing.Calls[0].Args, (std::vector<float>{kRadarAt.x, kRadarAt.y, 2, 2, 0, twoPi, 0}));
-    EXPECT_EQ(drawing.Calls[1].Args, (std::vector<float>{kRadarAt.x, kRadarAt.y - 4, 2, 2,
-                                                         static_cast<float>(kHalfPi), static_cast<float>(kPi), 0}));
+    EXPECT_EQ(drawing.Calls[1].Args, (std::vector<float>{kRadarAt.x, kRadarAt.y - 4, 2, 2, static_cast<float>(kHalfPi),
+                                                         static_cast<float>(kPi), 0}));
     EXPECT_EQ(drawing.Calls[2].Op, "ProtectionBar");
     EXPECT_EQ(drawing.Calls[3].Args, (std::vector<float>{kRadarAt.x, kRadarAt.y, 2, 90, 0, twoPi, 0}));
     EXPECT_EQ(drawing.Calls[3].Color, Colors::Grey);

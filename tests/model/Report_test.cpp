@@ -35,9 +35,8 @@ TEST(Report, ExactBytesOfASmallRecord) {
     record.AddForObject("\xc7\xd0\xca-1", "Выпущено ракет", 48.0f);
     record.AddForObject("SAM1", "Выпущено ракет", 12.5f);
     record.Finish(4);
-    EXPECT_EQ(FormatReport(record), kHeader + kBreakthrough + ": 0.25\r\n" + kRunCount + ": 4.00\r\n" +
-                                        "SAM1\r\n\t" + kMissiles + ": 3.12\r\n" + "\xc7\xd0\xca-1\r\n\t" + kMissiles +
-                                        ": 12.00\r\n");
+    EXPECT_EQ(FormatReport(record), kHeader + kBreakthrough + ": 0.25\r\n" + kRunCount + ": 4.00\r\n" + "SAM1\r\n\t" +
+                                        kMissiles + ": 3.12\r\n" + "\xc7\xd0\xca-1\r\n\t" + kMissiles + ": 12.00\r\n");
 }
 
 TEST(Report, ValuesHaveTwoDecimalsAndAPoint) {
@@ -45,7 +44,7 @@ TEST(Report, ValuesHaveTwoDecimalsAndAPoint) {
         float Value;
         const char* Text;
     } cases[] = {
-        {1234.5f, "1234.50"}, {-0.004f, "-0.00"}, {0.25f, "0.25"},   {0.625f, "0.62"},
+        {1234.5f, "1234.50"}, {-0.004f, "-0.00"}, {0.25f, "0.25"},           {0.625f, "0.62"},
         {2.675f, "2.67"},     {0.0f, "0.00"},     {1e10f, "10000000000.00"}, {-7.0f, "-7.00"},
     };
     for (const auto& c : cases) {

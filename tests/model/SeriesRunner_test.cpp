@@ -66,9 +66,12 @@ private:
 
 // An object whose set does not exist: loading fails with "Unknown class id".
 void AddBrokenObject(Ini::TIniData& data) {
-    data["zz"] = MakeSection(
-        {{"section_type", Text("object")}, {"name", Text("Odd")}, {"tth", Text("none")}, {"X", Number(0)},
-         {"Y", Number(0)}, {"Z", Number(0)}});
+    data["zz"] = MakeSection({{"section_type", Text("object")},
+                              {"name", Text("Odd")},
+                              {"tth", Text("none")},
+                              {"X", Number(0)},
+                              {"Y", Number(0)},
+                              {"Z", Number(0)}});
 }
 
 // Calls the action once, on the worker, at the given event of the run.
@@ -114,7 +117,9 @@ TSeriesSettings Series(int firstRun, int runCount) {
 // until Pump runs them.
 class UiThreadScope {
 public:
-    UiThreadScope() { TUiCalls::Install(+[] {}); }
+    UiThreadScope() {
+        TUiCalls::Install(+[] {});
+    }
     ~UiThreadScope() { TUiCalls::Uninstall(); }
     static bool PumpUntil(const std::function<bool()>& condition) {
         const auto end = std::chrono::steady_clock::now() + 20s;
@@ -407,9 +412,7 @@ TEST(RunRecords, ReplayedInRunOrderTheyGiveTheSumsOfAddingDirectly) {
     const float big = 16777216.0f;  // 2^24: adding 1 rounds back to it
     const std::vector<std::vector<TAddedValue>> runs = {
         {{true, "A", "Сброшено бомб", big}, {false, "", kBreakthroughLabel, 0.1f}},
-        {{true, "A", "Сброшено бомб", 1.0f},
-         {true, "A", "Сброшено бомб", 1.0f},
-         {false, "", kBreakthroughLabel, 0.2f}},
+        {{true, "A", "Сброшено бомб", 1.0f}, {true, "A", "Сброшено бомб", 1.0f}, {false, "", kBreakthroughLabel, 0.2f}},
         {{false, "", kBreakthroughLabel, 0.3f}},
     };
     TWarStatistics direct;
@@ -468,7 +471,13 @@ TEST(RunRecords, TheAccumulatorRefusesRecordsThatBelongToNoPlace) {
     const Case cases[] = {
         {"already added", third, "run 3 is added twice"},
         {"already waiting", fifth, "run 5 is added twice"},
-        {"before the first", [] { TRunRecord r; r.Run = 2; return r; }(), "run 2 is added twice or comes before"},
+        {"before the first",
+         [] {
+             TRunRecord r;
+             r.Run = 2;
+             return r;
+         }(),
+         "run 2 is added twice or comes before"},
         {"stopped", stopped, "run 4 was stopped"},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -75,16 +75,16 @@ TEST(CompareVariants, HandComputedThreeVariants) {
     ExpectQuantity(rows[2].Destroyed, {4.0, 2.515874, 5.484126, true, 0, 0, 0, false}, "destroyed 3");
 
     ExpectQuantity(rows[0].Breakthrough, {0.5, 0.187616, 0.812384, false, 0, 0, 0, false}, "breakthrough 1");
-    ExpectQuantity(rows[1].Breakthrough,
-                   {1.0 / 6, 0.030053, 0.563503, true, -1.0 / 3, -0.612755, 0.046383, false}, "breakthrough 2");
-    ExpectQuantity(rows[2].Breakthrough,
-                   {4.0 / 6, 0.299993, 0.903229, true, 1.0 / 6, -0.097993, 0.388111, false}, "breakthrough 3");
+    ExpectQuantity(rows[1].Breakthrough, {1.0 / 6, 0.030053, 0.563503, true, -1.0 / 3, -0.612755, 0.046383, false},
+                   "breakthrough 2");
+    ExpectQuantity(rows[2].Breakthrough, {4.0 / 6, 0.299993, 0.903229, true, 1.0 / 6, -0.097993, 0.388111, false},
+                   "breakthrough 3");
 
     ExpectQuantity(rows[0].Duration, {31.666667, 29.399627, 33.933707, false, 0, 0, 0, false}, "duration 1");
-    ExpectQuantity(rows[1].Duration,
-                   {31.833333, 30.288606, 33.378061, true, 0.166667, -0.865130, 1.198463, false}, "duration 2");
-    ExpectQuantity(rows[2].Duration,
-                   {28.833333, 27.025784, 30.640883, true, -2.833333, -3.623320, -2.043347, true}, "duration 3");
+    ExpectQuantity(rows[1].Duration, {31.833333, 30.288606, 33.378061, true, 0.166667, -0.865130, 1.198463, false},
+                   "duration 2");
+    ExpectQuantity(rows[2].Duration, {28.833333, 27.025784, 30.640883, true, -2.833333, -3.623320, -2.043347, true},
+                   "duration 3");
 }
 
 TEST(CompareVariants, RunsMustPairUp) {
@@ -228,10 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Rejection>& info) { return std::string(info.param.Name); });
 
 TEST(SweepCsv, ReaderWantsVariants) {
-    for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{
-             {"", "line 1: the file is empty"},
-             {"\xEF\xBB\xBF", "line 1: the file is empty"},
-             {FormatSweepCsv({}), "line 2: no variants"}}) {
+    for (const auto& [text, message] :
+         std::vector<std::pair<std::string, std::string>>{{"", "line 1: the file is empty"},
+                                                          {"\xEF\xBB\xBF", "line 1: the file is empty"},
+                                                          {FormatSweepCsv({}), "line 2: no variants"}}) {
         try {
             ParseSweepCsv(text);
             ADD_FAILURE() << "accepted: " << text;
@@ -259,10 +259,8 @@ TEST(SweepTable, TerminalFormMarksDifferencesThatExcludeZero) {
     EXPECT_NE(text.find("Variant 2 (6 runs): ЗРК.Каналы=2\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  2  5.50 [4.40; 6.60]  difference +1.50 [+0.93; +2.07] *\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  3  4.00 [2.52; 5.48]  difference +0.00 [+0.00; +0.00]\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("  2  0.167 [0.030; 0.564]  difference -0.333 [-0.613; +0.046]\n"), std::string::npos)
-        << text;
-    EXPECT_NE(text.find("  3  28.83 [27.03; 30.64]  difference -2.83 [-3.62; -2.04] *\n"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("  2  0.167 [0.030; 0.564]  difference -0.333 [-0.613; +0.046]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  3  28.83 [27.03; 30.64]  difference -2.83 [-3.62; -2.04] *\n"), std::string::npos) << text;
 }
 
 TEST(SweepTable, SettingsOfAVariant) {

@@ -37,7 +37,9 @@ TEST_F(TTHTest, ClassKindIgnoresCaseOfTheWholeId) {
         {"rada", 0},
         {"radars", 0},
         {"bomber_airfield", 0},
-        {"\xd0\xa0" "adar", 0},
+        {"\xd0\xa0"
+         "adar",
+         0},
     };
     int serial = 0;
     for (const KindCase& c : cases) {

@@ -60,23 +60,22 @@ TEST_P(SolveAssignmentTest, PairsAsItsStepsSay) {
         for (int j = 0; j < M.Cols(); ++j) EXPECT_EQ(M.Item(i, j), before.Item(i, j));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SolveAssignmentTest,
-    ::testing::Values(
-        // Both entries prefer target 0; entry 0 loses least by moving.
-        SolveCase{"BothPreferOneTarget", {{5, 4}, {3, 1}}, {{1, 0}, {0, 1}}},
-        // Equal losses: the first column moves.
-        SolveCase{"AllEqual", {{1, 1}, {1, 1}}, {{1, 0}, {0, 1}}},
-        // One target, three equal entries: per target, the first entry stays.
-        SolveCase{"OneTargetThreeEqualEntries", {{75, 75, 75}}, {{0, 0}}},
-        // More targets than entries: per entry, the first of the best rows.
-        SolveCase{"ThreeTargetsOneEntry", {{2}, {5}, {5}}, {{1, 0}}},
-        // Two targets, three entries: equal losses of 1, the first target moves.
-        SolveCase{"TwoTargetsThreeEntries", {{9, 8, 1}, {7, 2, 6}}, {{0, 1}, {1, 0}}},
-        // A move that lands on a chosen row moves a second column on.
-        SolveCase{"ChainOfMoves", {{10, 10, 0}, {9, 1, 5}, {0, 0, 1}}, {{1, 0}, {0, 1}, {2, 2}}},
-        SolveCase{"NoConflict", {{1, 9}, {8, 2}}, {{1, 0}, {0, 1}}}),
-    [](const ::testing::TestParamInfo<SolveCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SolveAssignmentTest,
+                         ::testing::Values(
+                             // Both entries prefer target 0; entry 0 loses least by moving.
+                             SolveCase{"BothPreferOneTarget", {{5, 4}, {3, 1}}, {{1, 0}, {0, 1}}},
+                             // Equal losses: the first column moves.
+                             SolveCase{"AllEqual", {{1, 1}, {1, 1}}, {{1, 0}, {0, 1}}},
+                             // One target, three equal entries: per target, the first entry stays.
+                             SolveCase{"OneTargetThreeEqualEntries", {{75, 75, 75}}, {{0, 0}}},
+                             // More targets than entries: per entry, the first of the best rows.
+                             SolveCase{"ThreeTargetsOneEntry", {{2}, {5}, {5}}, {{1, 0}}},
+                             // Two targets, three entries: equal losses of 1, the first target moves.
+                             SolveCase{"TwoTargetsThreeEntries", {{9, 8, 1}, {7, 2, 6}}, {{0, 1}, {1, 0}}},
+                             // A move that lands on a chosen row moves a second column on.
+                             SolveCase{"ChainOfMoves", {{10, 10, 0}, {9, 1, 5}, {0, 0, 1}}, {{1, 0}, {0, 1}, {2, 2}}},
+                             SolveCase{"NoConflict", {{1, 9}, {8, 2}}, {{1, 0}, {0, 1}}}),
+                         [](const ::testing::TestParamInfo<SolveCase>& info) { return std::string(info.param.name); });
 
 struct HeadingCase {
     const char* name;
@@ -157,7 +156,7 @@ TEST_F(AllocationTest, UncoveredThreatGetsAnAdditionalChannel) {
     const std::string defenderId = "#" + std::to_string(site->GetSerial());
     const std::string targetId = "#" + std::to_string(track->target->GetSerial());
     const std::string designation = "ЦУ: ОК " + defenderId + " [TestDefender] ЦЕЛЬ " + targetId +
-                                     " [TestTarget] (0.000000, 0.000000, 10.000000) (0.200000, 0.000000, 0.000000)";
+                                    " [TestTarget] (0.000000, 0.000000, 10.000000) (0.200000, 0.000000, 0.000000)";
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"Дополнительное целераспределение: c = 100.000000, dp = 0.750000",
                                                     designation, designation}));
 }

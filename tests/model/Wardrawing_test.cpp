@@ -93,7 +93,7 @@ TEST_F(WarDrawingTest, ZoomInDoublesUpTo16_384AndStays) {
         drawing->ZoomIn();
         seen.push_back(drawing->Scale());
     }
-    const std::vector<double> expected = {0.002, 0.004, 0.008, 0.016, 0.032, 0.064, 0.128, 0.256,
+    const std::vector<double> expected = {0.002, 0.004, 0.008, 0.016, 0.032, 0.064,  0.128,  0.256,
                                           0.512, 1.024, 2.048, 4.096, 8.192, 16.384, 16.384, 16.384};
     ASSERT_EQ(seen.size(), expected.size());
     for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_DOUBLE_EQ(seen[i], expected[i]) << "step " << i;

@@ -45,12 +45,10 @@ protected:
     // A radar far away that sees everything near the site and never looks
     // on its own during a test.
     TRadar* MakeRadar() {
-        return new TRadar(Vector3D(-5000, 0, 0), MakeTTH("radar", "Radar",
-                                                         {{"maxR", 10000},
-                                                          {"maxH", 1000},
-                                                          {"minH", 0},
-                                                          {"beta", 89},
-                                                          {"view_period", 1000000}}));
+        return new TRadar(
+            Vector3D(-5000, 0, 0),
+            MakeTTH("radar", "Radar",
+                    {{"maxR", 10000}, {"maxH", 1000}, {"minH", 0}, {"beta", 89}, {"view_period", 1000000}}));
     }
     TestTarget* MakeTarget(const Vector3D& position, const Vector3D& velocity) {
         return new TestTarget(position, velocity, targetSet);
@@ -139,14 +137,10 @@ TEST_F(ZRKTest, FireZoneIsARingSectorAndAllRoundFromGamma360) {
         bool inAllRound;
         bool inAlmost;
     } cases[] = {
-        {Vector3D(40, 10, 30), true, true, true},
-        {Vector3D(3, 0, 0), false, true, true},
-        {Vector3D(60.000005f, 0, 0), true, true, true},
-        {Vector3D(60.1f, 0, 0), false, false, false},
-        {Vector3D(-40, 0, 0), false, true, false},
-        {Vector3D(0, -40, 0), false, true, true},
-        {Vector3D(40, -30, 0), true, true, true},
-        {Vector3D(-40, -5, 0), false, true, true},
+        {Vector3D(40, 10, 30), true, true, true},       {Vector3D(3, 0, 0), false, true, true},
+        {Vector3D(60.000005f, 0, 0), true, true, true}, {Vector3D(60.1f, 0, 0), false, false, false},
+        {Vector3D(-40, 0, 0), false, true, false},      {Vector3D(0, -40, 0), false, true, true},
+        {Vector3D(40, -30, 0), true, true, true},       {Vector3D(-40, -5, 0), false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.point.x << ", " << c.point.y);

@@ -139,8 +139,10 @@ void RecordingDrawing::DrawPoint(TColor color, const Vector3D& point) {
 }
 void RecordingDrawing::DrawSector(TColor color, const Vector3D& centre, float innerRadius, float outerRadius,
                                   float direction, float width, bool filled) {
-    Calls.push_back({"Sector", color, {centre.x, centre.y, innerRadius, outerRadius, direction, width,
-                                       filled ? 1.0f : 0.0f}, nullptr});
+    Calls.push_back({"Sector",
+                     color,
+                     {centre.x, centre.y, innerRadius, outerRadius, direction, width, filled ? 1.0f : 0.0f},
+                     nullptr});
 }
 
 }  // namespace testing_support

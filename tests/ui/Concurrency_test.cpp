@@ -142,8 +142,7 @@ TEST_F(QuietQt, WindowsDestroyedDuringRuns) {
             Pump();
         }
         if (cycle % 3 == 1) window->PauseButton->click();
-        if (cycle % 2)
-            window->close();
+        if (cycle % 2) window->close();
         window.reset();
         TDispatcherAccess dispatcher;
         EXPECT_FALSE(dispatcher) << "cycle " << cycle;

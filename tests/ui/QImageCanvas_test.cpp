@@ -130,7 +130,8 @@ class BarColourTest : public ImageCanvasTest, public ::testing::WithParamInterfa
 
 TEST_P(BarColourTest, FrameInGreenFillInTheColourOfWhatIsLeft) {
     DispatcherScope scope;
-    TProtectedObject object(Vector3D(0, 0, 0), MakeTTH("Объект", "6", {{"screenSize", Metres(40)}, {"protection", 10}}));
+    TProtectedObject object(Vector3D(0, 0, 0),
+                            MakeTTH("Объект", "6", {{"screenSize", Metres(40)}, {"protection", 10}}));
     object.protection = GetParam().protection;
     drawing->DrawProtectionBar(&object, Colors::Green);
     // s = 40 px: a frame about 80 px wide and 6 px high, 48 px below the

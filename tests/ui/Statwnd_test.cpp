@@ -1,23 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QToolTip>
-#include <QGraphicsTextItem>
-#include <QAction>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -158,8 +158,7 @@ TEST(StatWindow, ListsRunValuesThenObjectsInByteOrderInEitherEncoding) {
         }
         auto record = FinishedSeries({run});
         TStatWindow window;
-        const std::vector<QString> expected = {"Вероятность прорыва: 1.00",
-                                               "Количество испытаний: 1.00",
+        const std::vector<QString> expected = {"Вероятность прорыва: 1.00", "Количество испытаний: 1.00",
                                                "МОЖ числа уничтоженных целей: 3.00",
                                                "Продолжительность боя (мин): 42.50"};
         std::vector<QString> texts = TopLevelTexts(*window.TreeView);
@@ -206,13 +205,14 @@ TEST(StatReport, WindowWritesTheReportFile) {
         std::vector<std::string> Lines;
     };
     const std::vector<Case> cases = {
-        {"run values only", {{2, 0, 1.5f, false, {}}, {4, 1, 2.5f, false, {}}},
-         WithHeader({"Вероятность прорыва: 0.50", "Количество испытаний: 2.00",
-                     "МОЖ числа уничтоженных целей: 3.00", "Продолжительность боя (мин): 2.00"})},
-        {"two decimals, rounded", {{1234.5f, 0, -0.004f, false, {{"SAM1", "Выпущено ракет", 1234.5f}}}},
-         WithHeader({"Вероятность прорыва: 0.00", "Количество испытаний: 1.00",
-                     "МОЖ числа уничтоженных целей: 1234.50", "Продолжительность боя (мин): -0.00", "SAM1",
-                     "\tВыпущено ракет: 1234.50"})},
+        {"run values only",
+         {{2, 0, 1.5f, false, {}}, {4, 1, 2.5f, false, {}}},
+         WithHeader({"Вероятность прорыва: 0.50", "Количество испытаний: 2.00", "МОЖ числа уничтоженных целей: 3.00",
+                     "Продолжительность боя (мин): 2.00"})},
+        {"two decimals, rounded",
+         {{1234.5f, 0, -0.004f, false, {{"SAM1", "Выпущено ракет", 1234.5f}}}},
+         WithHeader({"Вероятность прорыва: 0.00", "Количество испытаний: 1.00", "МОЖ числа уничтоженных целей: 1234.50",
+                     "Продолжительность боя (мин): -0.00", "SAM1", "\tВыпущено ракет: 1234.50"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -370,8 +370,9 @@ TEST(StatDistributions, RepeatedRunsAreNotedAndLeftOutOfTheFigures) {
     const QString text = window.RunsLabel->text();
     EXPECT_TRUE(text.contains("Прогонов: 5, из них различных: 3, с ошибкой: 0")) << text.toStdString();
     EXPECT_TRUE(text.contains("Генератор: классический, начальное состояние 700.")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Прогон 4 начинается там же, где прогон 2, и повторяет его: серия повторяет цикл из 2 "
-                              "прогонов, различных прогонов 3 из 5."))
+    EXPECT_TRUE(
+        text.contains("Прогон 4 начинается там же, где прогон 2, и повторяет его: серия повторяет цикл из 2 "
+                      "прогонов, различных прогонов 3 из 5."))
         << text.toStdString();
 }
 
@@ -418,7 +419,10 @@ TEST(Histogram, BinsTheValuesOfASeries) {
         {"durations", {41.2, 43.9, 47.5, 52.0}, false, 12, {{40, 45, 2}, {45, 50, 1}, {50, 55, 1}}},
         {"fractions", {0.13, 0.18, 0.31}, false, 12, {{0.1, 0.2, 2}, {0.2, 0.3, 0}, {0.3, 0.4, 1}}},
         {"one bar across zero", {-0.1, 0.1}, false, 1, {{-0.1, 0.1, 2}}},
-        {"at most the bars allowed", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, false, 3,
+        {"at most the bars allowed",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+         false,
+         3,
          {{0, 10, 9}, {10, 20, 8}}},
     };
     for (const Case& c : cases) {
@@ -521,9 +525,12 @@ TEST(StatDistributions, IntervalsStayInRangeAndNeedTwoDistinctValues) {
         {"two runs far apart",
          {{0, 0, 1, false, {}}, {9, 1, 30, false, {}}},
          {"уничтожено 4.50 [0.00; ", "бой 15.50 мин [0.00; "}},
-        {"two equal runs", {{3, 0, 42, false, {}}, {3, 0, 42, false, {}}}, {"уничтожено 3.00 [—]", "бой 42.00 мин [—]"}},
+        {"two equal runs",
+         {{3, 0, 42, false, {}}, {3, 0, 42, false, {}}},
+         {"уничтожено 3.00 [—]", "бой 42.00 мин [—]"}},
         {"one run", {{3, 0, 42, false, {}}}, {"уничтожено 3.00 [—]", "бой 42.00 мин [—]"}},
-        {"close runs", {{3, 0, 40, false, {}}, {4, 0, 41, false, {}}, {5, 0, 42, false, {}}},
+        {"close runs",
+         {{3, 0, 40, false, {}}, {4, 0, 41, false, {}}, {5, 0, 42, false, {}}},
          {"уничтожено 4.00 [1.52; 6.48]", "бой 41.00 мин [38.52; 43.48]"}},
     };
     for (const Case& c : cases) {

@@ -331,12 +331,11 @@ TEST(BatchModeling, RunsTheScenarioAndShowsItsStatistics) {
             EXPECT_LT(box, std::find(classes.begin(), classes.end(), "TStatWindow"));
             const auto& seen = script.Seen[static_cast<std::size_t>(box - classes.begin())];
             EXPECT_EQ(seen.Title, "Ошибка");
-            EXPECT_EQ(seen.Text,
-                      QString("Прогонов, завершившихся ошибкой: %1 из %2.\nПервая ошибка: %3")
-                              .arg(c.FailedRuns)
-                              .arg(c.Runs)
-                              .arg(c.LogMessage) +
-                          (shown ? "" : "\nНи один прогон не завершился: статистики нет."));
+            EXPECT_EQ(seen.Text, QString("Прогонов, завершившихся ошибкой: %1 из %2.\nПервая ошибка: %3")
+                                         .arg(c.FailedRuns)
+                                         .arg(c.Runs)
+                                         .arg(c.LogMessage) +
+                                     (shown ? "" : "\nНи один прогон не завершился: статистики нет."));
         } else {
             EXPECT_EQ(box, classes.end());
         }
@@ -431,7 +430,8 @@ TEST(BatchModeling, CancellingStopsTheCurrentRunAndDiscardsTheRecord) {
     });
     script.On("TBatchModeling", [&](QWidget*) {
         runThreeWasGoing = ui_testing::WaitUntil([&] {
-            return options.batch->Calls() == 3 && trace.RunsStarted == 3 && options.batch->current && options.batch->current->EventsRun() > 50;
+            return options.batch->Calls() == 3 && trace.RunsStarted == 3 && options.batch->current &&
+                   options.batch->current->EventsRun() > 50;
         });
         QTest::mouseClick(options.batch->CancelButton, Qt::LeftButton);
     });

@@ -50,8 +50,7 @@ TEST_F(InfoWindowTest, FormAsLaidOut) {
     EXPECT_EQ(form.windowTitle(), "Информация об объекте");
     EXPECT_EQ(form.size(), QSize(430, 481));
     // The names' column fits the names; the values take the rest.
-    EXPECT_EQ(form.ObjectView->columnWidth(0) + form.ObjectView->columnWidth(1),
-              form.ObjectView->viewport()->width());
+    EXPECT_EQ(form.ObjectView->columnWidth(0) + form.ObjectView->columnWidth(1), form.ObjectView->viewport()->width());
     EXPECT_FALSE(form.ObjectView->horizontalScrollBar()->isVisible());
     EXPECT_EQ(form.Panel1->height(), 30);
     EXPECT_EQ(form.BitBtn1->text(), "Обновить");

@@ -74,9 +74,7 @@ void SendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, QPoin
 class RunWindowTest : public ::testing::Test {
 protected:
     RunWindowTest() {
-        window.MakeWorker = [this] {
-            return std::make_unique<SceneThread>([this] { ui_testing::BuildScene(scene); });
-        };
+        window.MakeWorker = [this] { return std::make_unique<SceneThread>([this] { ui_testing::BuildScene(scene); }); };
         window.show();
     }
     ~RunWindowTest() override { window.close(); }
@@ -235,7 +233,7 @@ TEST(MainWindowMenu, CommandsAndTheirKeys) {
 }
 
 TEST(MainWindowSpeed, TrackBarSetsTheTimeScale) {
-    const std::vector<std::pair<int, int>> table = {{40, 0},  {39, 0},   {35, 2},  {30, 5},
+    const std::vector<std::pair<int, int>> table = {{40, 0},  {39, 0},  {35, 2},   {30, 5},
                                                     {25, 15}, {20, 40}, {10, 302}, {0, 2235}};
     TMainWindow window;
     for (const auto& [position, scale] : table) {
@@ -258,7 +256,8 @@ TEST(MainWindowField, TimeLabelAndObjectsOfTheRunningModel) {
     {
         DispatcherScope scope;
         TProtectedObject building(Vector3D(0, 0, 0), MakeTTH("Объект", "6", {{"screenSize", 20000}}));
-        scope->AddEvent(3725400, [](TWarObject*, int) {}, &building, 0, "wait");
+        scope->AddEvent(
+            3725400, [](TWarObject*, int) {}, &building, 0, "wait");
         scope->Step();
         window.RedrawTimerTimer();
         EXPECT_EQ(window.TimeLabel->text(), "01:02.05");
@@ -678,10 +677,12 @@ const char* const kPlantWithoutZ =
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, FailedLoadTest,
     ::testing::Values(
-        FailedLoadCase{"SyntaxError", "[tth]\nname = = \"Радар\"\n",
+        FailedLoadCase{"SyntaxError",
+                       "[tth]\nname = = \"Радар\"\n",
                        {"Синтаксическая ошибка.", "Файл: war.ini, строка 2", "Раздел [tth]"}},
         FailedLoadCase{"MissingFile", nullptr, {"Не удается открыть файл.\nСообщение: Cannot open file"}},
-        FailedLoadCase{"MissingKey", kPlantWithoutZ,
+        FailedLoadCase{"MissingKey",
+                       kPlantWithoutZ,
                        {"Ключ отсутствует или его значение имеет неверный тип.\nРаздел [obj_plant], ключ Z\n"}},
         // The file includes itself from its third line.
         FailedLoadCase{"IncludeCycle", "# loops\n[radar]\n{war.ini}\n", {"Файл: war.ini, строка 3\nРаздел [radar]"}},

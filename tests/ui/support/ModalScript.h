@@ -63,7 +63,9 @@ private:
         QPointer<QWidget> target(modal);
         if (action != Actions.end()) {
             TAction run = action->second;
-            QTimer::singleShot(1, this, [target, run] { if (target) run(target); });
+            QTimer::singleShot(1, this, [target, run] {
+                if (target) run(target);
+            });
         } else if (box) {
             QTimer::singleShot(1, this, [target] {
                 if (auto* b = qobject_cast<QMessageBox*>(target.data())) b->accept();

@@ -3,7 +3,6 @@
 #include <QStandardPaths>
 
 #include "ui/Application.h"
-
 #include "ui/Warwindow.h"
 
 // Every UI test runs inside the program's application object, with the

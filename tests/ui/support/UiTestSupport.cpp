@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QThread>
-#include <QElapsedTimer>
 #include <chrono>
 #include <thread>
 
@@ -21,8 +21,7 @@ void SceneAnchor::EndAfter(int delay) {
         delay, [](TWarObject* object, int) { delete object; }, this, 0, "scene_end");
 }
 
-SceneFlyer::SceneFlyer(const Vector3D& position_, const Vector3D& velocity_, TTH* tth_, int lifetimeTicks,
-                       int tickMs)
+SceneFlyer::SceneFlyer(const Vector3D& position_, const Vector3D& velocity_, TTH* tth_, int lifetimeTicks, int tickMs)
     : TPlaceableObject(position_, tth_), velocity(velocity_), LifetimeTicks(lifetimeTicks), TickMs(tickMs) {
     TWarDispatcher::Instance->AddEvent(TickMs, OnTick, this, 0, "scene_tick");
 }
