@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Kelmora and runs every test: a normal build, a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, the thread tests under
-# ThreadSanitizer, and a bounded fuzzing session of the scenario reader.
+# ThreadSanitizer, and a bounded fuzzing session of the scenario reader and
+# loader. It first checks that every source is laid out by .clang-format.
 # Every build treats compiler warnings as errors.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,6 +30,9 @@ configure_and_test() {
   echo "=== $name tests"
   (cd "$build/$name" && ctest --output-on-failure -j "$jobs" "${ctest_args[@]}")
 }
+
+echo "=== source layout"
+bash "$root/scripts/check-format.sh"
 
 mkdir -p "$build"
 configure_and_test normal -- -DCMAKE_BUILD_TYPE=RelWithDebInfo
