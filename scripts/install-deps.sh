@@ -6,19 +6,21 @@
 #   install-deps.sh --with-display-tools  also Xvfb and screenshot tools
 set -euo pipefail
 
-# Compiler, build tools, Qt with Charts and SVG, Qt's own Russian texts and
-# a font with Cyrillic letters.
+# Compiler, build tools, the header-only libraries of the model and of
+# kelmora-batch, Qt with Charts and SVG, Qt's own Russian texts and a font
+# with Cyrillic letters.
 packages=(
   build-essential cmake ninja-build pkg-config
+  librandom123-dev libcli11-dev libboost-math-dev
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6
   qt6-translations-l10n fonts-dejavu-core adwaita-icon-theme
 )
-# Tests, benchmarks, sanitizer and fuzzing runtimes, the package checks.
+# Tests, benchmarks, MPI, sanitizer and fuzzing runtimes, the layout check,
+# the package checks.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  librandom123-dev libcli11-dev libboost-math-dev
   libopenmpi-dev openmpi-bin
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream groff-base
 )
 case "${1:-}" in
