@@ -20,6 +20,7 @@
 #include <thread>
 #include <tuple>
 
+#include "batch/Exit.h"
 #include "batch/MpiLaunch.h"
 #include "batch/PartialCsv.h"
 #include "core/AtomicFile.h"
@@ -126,11 +127,6 @@ TRunMessage Deserialise(const std::string& bytes) {
     }
     message.Log = in.GetText();
     return message;
-}
-
-int Fail(const std::string& message) {
-    std::cerr << "kelmora-batch: " << message << '\n';
-    return 2;
 }
 
 // One run in this process, its log lines taken aside when there is a log.

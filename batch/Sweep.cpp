@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "batch/Exit.h"
 #include "core/Encoding.h"
 #include "core/Log.h"
 #include "series/SweepRunner.h"
@@ -13,14 +14,6 @@
 #include "stats/SweepTable.h"
 
 namespace {
-constexpr int kExitClean = 0;
-constexpr int kExitRunFailed = 1;
-constexpr int kExitUsage = 2;
-
-int Fail(const std::string& message) {
-    std::cerr << "kelmora-batch: " << message << '\n';
-    return kExitUsage;
-}
 
 // The fixed overrides and the axes as the sweep's variants; every variant
 // is checked against the scenario before any run, so that a bad value of a

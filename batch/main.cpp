@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "batch/EventTrace.h"
+#include "batch/Exit.h"
 #include "batch/Interrupt.h"
 #include "batch/MpiSeries.h"
 #include "batch/Options.h"
@@ -30,15 +31,6 @@
 
 namespace {
 namespace fs = std::filesystem;
-
-constexpr int kExitClean = 0;
-constexpr int kExitRunFailed = 1;
-constexpr int kExitUsage = 2;
-
-int Fail(const std::string& message) {
-    std::cerr << "kelmora-batch: " << message << '\n';
-    return kExitUsage;
-}
 
 // An output lost after the series ran: the runs are done, the data is not.
 int FailWrite(const std::string& message) {

@@ -10,18 +10,9 @@
 #include "core/AtomicFile.h"
 #include "core/Encoding.h"
 #include "stats/Confidence.h"
+#include "stats/CsvField.h"
 
 namespace {
-
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
 
 // The shortest text that reads back as the same float.
 std::string Number(float value) {

@@ -11,7 +11,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/AtomicFile.h"
 #include "core/Encoding.h"
+#include "stats/CsvField.h"
 
 namespace {
 
@@ -83,16 +85,6 @@ constexpr std::size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
 constexpr std::size_t kCellsPerQuantity = 7;
 constexpr std::size_t kFirstQuantityColumn = 3;
 
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
 std::string Decimals(double value, int decimals) {
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
@@ -115,46 +107,6 @@ void AppendQuantity(std::string& csv, const TQuantityComparison& q) {
     csv += "," + Number(d.Difference);
     csv += d.HasInterval ? "," + Number(d.Interval.Low) + "," + Number(d.Interval.High) : std::string(",,");
     csv += d.ExcludesZero() ? ",1" : ",0";
-}
-
-std::string SystemReason(int error) { return error ? std::strerror(error) : "write failed"; }
-
-// Opens a new temporary file beside the target under a name nobody holds.
-std::FILE* OpenTemporary(const std::string& path, std::string& temporary) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = path + ".tmp" + std::to_string(counter++);
-        errno = 0;
-        if (std::FILE* file = std::fopen(temporary.c_str(), "wbx")) return file;
-        if (errno != EEXIST) break;
-    }
-    return nullptr;
-}
-
-// Writes the bytes to the temporary file, checks every step and renames it
-// into place; the target stays as it was on failure.
-bool ReplaceFile(const std::string& path, const std::string& bytes, std::string& error) {
-    std::string temporary;
-    std::FILE* file = OpenTemporary(path, temporary);
-    if (!file) {
-        error = "cannot write '" + path + "': " + SystemReason(errno);
-        return false;
-    }
-    errno = 0;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-    int reason = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!reason) reason = errno;
-    std::error_code renameError;
-    if (written && closed) {
-        std::filesystem::rename(temporary, path, renameError);
-        if (!renameError) return true;
-        reason = renameError.value();
-    }
-    error = "cannot write '" + path + "': " + SystemReason(reason);
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return false;
 }
 
 // ---- Reading ---------------------------------------------------------------
@@ -434,10 +386,7 @@ std::string FormatSweepCsv(const std::vector<TSweepRow>& rows) {
 }
 
 bool WriteSweepCsv(const std::string& path, const std::vector<TSweepRow>& rows, std::string* error) {
-    std::string reason;
-    const bool written = ReplaceFile(path, FormatSweepCsv(rows), reason);
-    if (!written && error) *error = reason;
-    return written;
+    return WriteFileAtomically(path, FormatSweepCsv(rows), error);
 }
 
 std::vector<TSweepRow> ParseSweepCsv(const std::string& text) {
