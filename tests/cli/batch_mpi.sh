@@ -13,6 +13,10 @@ fi
 # CI runs as root; one machine, no ssh, shared-memory transport only.
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 export OMPI_MCA_btl=self,vader OMPI_MCA_plm_rsh_agent=
+# Under AddressSanitizer: Open MPI keeps its start-up allocations, in
+# components it has unloaded by the end, so no suppression can name them.
+# Leak checking of the tool itself is left to the single-process tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # A build without MPI says so under mpirun; nothing more to check then.
 mpirun --oversubscribe -np 2 "$batch" --version > /dev/null 2> "$work/probe" || true
 if grep -q "MPI is not available" "$work/probe"; then
