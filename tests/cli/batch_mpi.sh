@@ -18,7 +18,7 @@ export OMPI_MCA_btl=self,vader OMPI_MCA_plm_rsh_agent=
 # Leak checking of the tool itself is left to the single-process tests.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # A build without MPI says so under mpirun; nothing more to check then.
-mpirun --oversubscribe -np 2 "$batch" --version > /dev/null 2> "$work/probe" || true
+mpirun --oversubscribe -np 2 "$batch" --dir "$fixture" --rng philox --runs 1 > /dev/null 2> "$work/probe" || true
 if grep -q "MPI is not available" "$work/probe"; then
   echo "kelmora-batch is built without MPI: skipped"
   exit 77
