@@ -14,10 +14,10 @@ case_() {
     shift 3
     local tree=$work/$name
     mkdir -p "$tree"
-    for spec in "$@"; do
-        local file=${spec%%=*}
+    for entry in "$@"; do
+        local file=${entry%%=*}
         mkdir -p "$tree/$(dirname "$file")"
-        printf '#include "%s"\n' "${spec#*=}" >>"$tree/$file"
+        printf '#include "%s"\n' "${entry#*=}" >>"$tree/$file"
     done
     local output
     output=$(bash "$check" "$tree")
