@@ -117,8 +117,12 @@ void SceneThread::Execute() {
         }
         while (!Terminated() && dispatcher->Step()) {
             ++Events;
-            InHold = IsPaused();
-            while (IsPaused() && !Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Set inside the loop: a pause that comes after the test is read
+            // still shows as a hold.
+            while (IsPaused() && !Terminated()) {
+                InHold = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             InHold = false;
         }
     } catch (...) {
