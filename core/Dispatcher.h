@@ -4,7 +4,6 @@
 // folder builds on. It includes nothing outside core/.
 
 #include <atomic>
-#include <deque>
 #include <mutex>
 #include <queue>
 #include <string>
@@ -92,7 +91,10 @@ public:
         bool operator<(const TWarEvent& other) const { return Time > other.Time; }
     };
 
-    class TWarEvents : public std::priority_queue<TWarEvent, std::deque<TWarEvent>> {
+    // A binary heap over a vector. The heap algorithms, and so the order in
+    // which events of equal time leave, do not depend on the container;
+    // a vector only makes each step cheaper than a deque did.
+    class TWarEvents : public std::priority_queue<TWarEvent, std::vector<TWarEvent>> {
     public:
         container_type& Container() { return c; }
     };
