@@ -17,6 +17,24 @@ TPhiloxStream Counter;
 // One step of the classic sequence.
 inline int32_t NextState(int32_t state) { return (25173 * state + 13849) % 65536; }
 
+// The classic sequence taken k steps at once: state k after s is
+// (Multiplier[k] * s + Increment[k]) mod 65536, since the step is affine
+// modulo 65536. With every state of a sum known from the first one, the
+// draws no longer wait on one another.
+struct TClassicJumps {
+    static constexpr int kCount = 256;
+    uint32_t Multiplier[kCount] = {};
+    uint32_t Increment[kCount] = {};
+    constexpr TClassicJumps() {
+        Multiplier[0] = 1;
+        for (int k = 1; k < kCount; ++k) {
+            Multiplier[k] = 25173 * Multiplier[k - 1] % 65536;
+            Increment[k] = (25173 * Increment[k - 1] + 13849) % 65536;
+        }
+    }
+};
+constexpr TClassicJumps kJumps;
+
 // The sum of n draws rounded to float one by one, as n calls of Uniform()
 // would add them; the classic state is loaded and stored once.
 float SumOfDraws(int n) {
@@ -30,13 +48,15 @@ float SumOfDraws(int n) {
     // most 24 significant bits and each float addition is exact. The sum
     // of the k, scaled once, is then the very same float.
     int32_t state = State.load(std::memory_order_relaxed);
-    if (n < 256) {
-        int32_t total = 0;
-        for (int i = 0; i < n; ++i) {
-            state = NextState(state);
-            total += state;
-        }
-        State.store(state, std::memory_order_relaxed);
+    if (n < TClassicJumps::kCount) {
+        // Below 2^32 for every state and step: the products wrap only in
+        // bits that the mask drops.
+        const auto start = static_cast<uint32_t>(state);
+        uint32_t total = 0;
+        for (int k = 1; k <= n; ++k) total += (kJumps.Multiplier[k] * start + kJumps.Increment[k]) & 0xFFFF;
+        if (n > 0)
+            State.store(static_cast<int32_t>((kJumps.Multiplier[n] * start + kJumps.Increment[n]) & 0xFFFF),
+                        std::memory_order_relaxed);
         return static_cast<float>(total) * 0x1p-16f;
     }
     for (int i = 0; i < n; ++i) {
