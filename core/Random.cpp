@@ -49,8 +49,7 @@ float SumOfDraws(int n) {
     // of the k, scaled once, is then the very same float.
     int32_t state = State.load(std::memory_order_relaxed);
     if (n < TClassicJumps::kCount) {
-        // Below 2^32 for every state and step: the products wrap only in
-        // bits that the mask drops.
+        // 65535 * 65535 + 65535 is below 2^32: nothing wraps.
         const auto start = static_cast<uint32_t>(state);
         uint32_t total = 0;
         for (int k = 1; k <= n; ++k) total += (kJumps.Multiplier[k] * start + kJumps.Increment[k]) & 0xFFFF;
