@@ -87,6 +87,7 @@ int RunSweep(const TBatchOptions& options) {
     settings.FirstRun = options.FirstRun;
     settings.RunCount = options.Runs;
     settings.Seed = options.CounterSeed();
+    settings.Run.Watched = false;
     TSweepRunner sweep(settings);
     const bool progress = isatty(STDERR_FILENO);
     sweep.OnRunEnd = [&](const TSweepTask& task, const TRunRecord& record) {

@@ -189,6 +189,7 @@ int Run(TBatchOptions options, TMpiJob* job) {
     settings.Run.Tracer = trace.get();
     settings.Run.Overrides = overrides.get();
     settings.Run.MaxModelTime = options.MaxModelTime;
+    settings.Run.Watched = false;
     TSeriesRunner runner(settings, MakeGenerator(options));
     const bool progress = options.Runs > 1 && isatty(STDERR_FILENO);
     // Ctrl-C abandons the run under way; a signal that came before the

@@ -128,11 +128,19 @@ bool TWarDispatcher::Step() {
             std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
 
-    std::lock_guard<std::recursive_mutex> guard(Mutex());
+    if (Watched) {
+        std::lock_guard<std::recursive_mutex> guard(Mutex());
+        Execute(event);
+    } else {
+        Execute(event);
+    }
+    return true;
+}
+
+void TWarDispatcher::Execute(const TWarEvent& event) {
     Time = event.Time;
     if (Tracer) Tracer->EventExecuted(event.Time, event.Name, event.Object);
     event.Callback(event.Object, event.Argument);
-    return true;
 }
 
 void TWarDispatcher::DrawObjects(IDrawing* drawing) {

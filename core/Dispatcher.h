@@ -115,6 +115,12 @@ public:
     bool Step();
     void SetPacer(IPacer* pacer) { Pacer = pacer; }
     void SetTracer(IEventTracer* tracer) { Tracer = tracer; }
+    // Whether a window may look at the model while it runs. Only then does
+    // each event take the model's lock and are the labels drawn under the
+    // symbols kept up to date; a run nobody watches (a batch series) saves
+    // both.
+    void SetWatched(bool watched) { Watched = watched; }
+    bool IsWatched() const { return Watched; }
     // Every run is bounded in model time, so that a scenario that can never
     // end (radars and no raid, bombers that never arrive) still ends, as a
     // failure. Fails with TBadValue outside 1 ms to kMaxModelTimeLimit.
@@ -151,6 +157,7 @@ public:
 private:
     void DestroyObjects();
     void RecordRun();
+    void Execute(const TWarEvent& event);
 
     bool Stopped = false;
     int Breakthrough = 0;
@@ -163,6 +170,7 @@ private:
     TWarObject* SelectedObject = nullptr;
     IPacer* Pacer = nullptr;
     IEventTracer* Tracer = nullptr;
+    bool Watched = true;
 };
 
 // How the user interface reaches the model: takes the lock, then looks at

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "air/MovingObject.h"
+#include "core/Dispatcher.h"
 #include "core/Log.h"
 
 Matrix::Matrix(int rows_, int cols_)
@@ -244,7 +245,7 @@ void TargetAllocation(TRadar* radar, const std::vector<TRadar::TRadarInfo*>& T, 
     const std::vector<TGroundObject*> grounds = GroundObjects();
     for (int i = 0; i < n; ++i) {
         a.c.Item(i, 0) = ThreatValue(grounds, T[i]->target, P[i], V[i]);
-        ShowThreat(T[i]->target, a.c.Item(i, 0));
+        if (TWarDispatcher::Instance->IsWatched()) ShowThreat(T[i]->target, a.c.Item(i, 0));
     }
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < m; ++j) a.K.Item(i, j) = D[j]->DestroyProbability(T[i]->target, P[i], V[i]);

@@ -187,6 +187,10 @@ void TWarThread::Pause(unsigned milliseconds) {
 // stops a paused run calls Stop, which clears the pause and asks for the
 // stop together, so that no event runs in between.
 void TWarThread::WaitWhilePaused() {
+    // Checked first without the lock, as it is between nearly all events: a
+    // pause asked for meanwhile is seen at the next event, as it would be
+    // had the lock been taken just before the request.
+    if (!Paused.load()) return;
     std::unique_lock<std::mutex> lock(StateMutex);
     StateChanged.wait(lock, [this] { return !Paused || TerminateRequested; });
 }
@@ -196,6 +200,7 @@ void TWarThread::Execute() {
         std::unique_ptr<TWarDispatcher> dispatcher(new TWarDispatcher);
         dispatcher->SetPacer(this);
         dispatcher->SetTracer(Tracer);
+        dispatcher->SetWatched(Watched);
         LoadScenario(*dispatcher, ScenarioPath, Overrides);
         if (MaxModelTime != 0) dispatcher->SetMaxModelTime(MaxModelTime);
         while (!Terminated() && dispatcher->Step()) WaitWhilePaused();

@@ -82,6 +82,9 @@ public:
     // Overrides the scenario's limit of model time (milliseconds, as
     // TWarDispatcher::SetMaxModelTime takes it); 0 keeps the scenario's.
     void SetMaxModelTime(unsigned milliseconds) { MaxModelTime = milliseconds; }
+    // Whether a window may look at the model during the run (see
+    // TWarDispatcher::SetWatched).
+    void SetWatched(bool watched) { Watched = watched; }
     // The message of the failure that ended the run, and on the next line
     // its explanation if it has one; empty after a clean run.
     const std::string& GetError() const { return Error; }
@@ -112,6 +115,7 @@ private:
     IEventTracer* Tracer = nullptr;
     const IScenarioOverrides* Overrides = nullptr;
     unsigned MaxModelTime = 0;
+    bool Watched = true;
     std::string Error;
     TErrorPlace ErrorPlace;
 };

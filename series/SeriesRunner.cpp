@@ -132,6 +132,7 @@ void TSeriesRunner::LaunchRun(int run, bool notify) {
     next->SetTracer(settings.Run.Tracer);
     next->SetOverrides(settings.Run.Overrides);
     next->SetMaxModelTime(settings.Run.MaxModelTime);
+    next->SetWatched(settings.Run.Watched);
     if (notify) next->OnTerminate = [this] { RunEnded(); };
     next->SetPaused(paused);
     {

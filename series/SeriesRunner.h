@@ -27,6 +27,9 @@ struct TRunSettings {
     // The limit of model time per run in milliseconds, over the scenario's
     // own; 0 keeps the scenario's.
     unsigned MaxModelTime = 0;
+    // Whether a window may look at the model while a run goes on; a front
+    // end that never draws a run clears it and saves a lock per event.
+    bool Watched = true;
 };
 
 struct TSeriesSettings {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PlaceableObject.h"
 #include "core/Random.h"
 #include "scenario/Overrides.h"
 #include "series/SeriesRunner.h"
@@ -524,6 +525,47 @@ TEST(SeriesRunner, RunsExecutedOutOfOrderAddUpToTheSeries) {
     for (const TRunRecord& record : records)
         differ = differ || record.RunValue(kDurationLabel) != records[0].RunValue(kDurationLabel);
     EXPECT_TRUE(differ) << csv;
+}
+
+// Writes every event down and notes whether any object carried a label
+// (the threat the window draws under a target) when it ran.
+class LabelWatcher : public IEventTracer {
+public:
+    void EventExecuted(unsigned time, const char* name, TWarObject* object) override {
+        Events += std::to_string(time) + " " + name + " " + std::to_string(object->GetSerial()) + "\n";
+        for (TWarObject* registered : TWarObject::Objects)
+            if (TPlaceableObject* placeable = registered->AsPlaceable())
+                SawLabel = SawLabel || !placeable->label.empty();
+    }
+    std::string Events;
+    bool SawLabel = false;
+};
+
+// A series that no window watches skips the lock and the labels, and
+// nothing else: its events and results are those of a watched one.
+TEST(SeriesRunner, AnUnwatchedSeriesRunsAsAWatchedOneWithoutLabels) {
+    TimeScaleScope unpaced(0);
+    struct TOutcome {
+        std::string Events;
+        bool SawLabel;
+        std::string Report;
+    };
+    const auto runSeries = [](bool watched) {
+        LabelWatcher watcher;
+        TSeriesSettings settings = Series(1, 3);
+        settings.Run.ScenarioPath = KELMORA_SOURCE_DIR "/scenarios/demo/war.ini";
+        settings.Run.Tracer = &watcher;
+        settings.Run.Watched = watched;
+        TSeriesRunner runner(settings, std::make_unique<PositionedGenerator>());
+        EXPECT_EQ(runner.RunAll(), TSeriesRunner::TOutcome::Finished);
+        return TOutcome{watcher.Events, watcher.SawLabel, FormatReport(*runner.TakeStatistics())};
+    };
+    const TOutcome watched = runSeries(true);
+    const TOutcome unwatched = runSeries(false);
+    EXPECT_TRUE(watched.SawLabel);
+    EXPECT_FALSE(unwatched.SawLabel);
+    EXPECT_EQ(unwatched.Events, watched.Events);
+    EXPECT_EQ(unwatched.Report, watched.Report);
 }
 
 TEST(ChainedGenerator, GoesOnFromRunToRunInOrderOnly) {
