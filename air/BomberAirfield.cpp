@@ -94,8 +94,7 @@ void TBomberAirfield::SendBomber(TEnemyBomber* bomber) {
     // The value of every ground object, in registry order: a tie goes to the
     // object created first, the same in every run.
     std::vector<std::pair<TGroundObject*, float>> values;
-    for (TWarObject* object : Objects)
-        if (TGroundObject* ground = GroundObjectOf(object)) values.emplace_back(ground, ground->importance);
+    for (TGroundObject* ground : TGroundObject::Live()) values.emplace_back(ground, ground->importance);
 
     TEnemyBomber* chosen = bomber;
     for (TEnemyBomber* other : bombers) {

@@ -92,12 +92,11 @@ float TDefendingAirfield::InactiveZone(const Vector3D& P, const Vector3D& V) {
     const TInterceptSolution solution = SolveIntercept(l, u, k, rocketV, maxRocketT, fighterV, fighterBattleR);
     if (!solution.reachable || solution.directTime < 0) return 0.0f;
     // The airfield covers only where no SAM site can engage.
-    for (TWarObject* object : Objects)
-        if (TGroundObject* ground = GroundObjectOf(object)) {
-            TActiveDefend* defender = ground->AsActiveDefend();
-            TZRK* site = defender ? defender->AsZRK() : nullptr;
-            if (site && site->InactiveZone(P, V) > 0) return 0.0f;
-        }
+    for (TGroundObject* ground : TGroundObject::Live()) {
+        TActiveDefend* defender = ground->AsActiveDefend();
+        TZRK* site = defender ? defender->AsZRK() : nullptr;
+        if (site && site->InactiveZone(P, V) > 0) return 0.0f;
+    }
     return 1.0f;
 }
 

@@ -167,9 +167,7 @@ void TEnemyBomber::ReleaseBombs() {
     // Destroyed objects leave the registry (and may take their missiles or
     // aircraft with them), so the ground objects are noted first and each
     // is checked to be still there before it is touched.
-    std::vector<TGroundObject*> grounds;
-    for (TWarObject* object : Objects)
-        if (TGroundObject* ground = GroundObjectOf(object)) grounds.push_back(ground);
+    const std::vector<TGroundObject*> grounds(TGroundObject::Live().begin(), TGroundObject::Live().end());
 
     for (TGroundObject* ground : grounds) {
         if (!IsRegistered(ground)) continue;

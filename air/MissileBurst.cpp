@@ -24,13 +24,11 @@ void BurstMissileAt(const Vector3D& point, const TWarObject* shooter, const TBur
     // may take others with it), so each later candidate is looked up again
     // before it is touched.
     std::vector<TCandidate> candidates;
-    for (TWarObject* object : TWarObject::Objects) {
-        if (object == shooter) continue;
-        TMovingObject* moving = MovingObjectOf(object);
-        if (!moving || moving->IsMissile()) continue;
+    for (TMovingObject* moving : TMovingObject::Live()) {
+        if (moving == shooter || moving->IsMissile()) continue;
         const float distance = static_cast<float>(Length(moving->position - point));
         if (distance > effect.maxRadius) continue;
-        candidates.push_back({object, moving, distance});
+        candidates.push_back({moving, moving, distance});
     }
     bool deletedAny = false;
     for (const TCandidate& candidate : candidates) {

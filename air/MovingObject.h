@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "core/CheckedInt.h"
+#include "core/KindList.h"
 #include "core/PlaceableObject.h"
 
 class TRadar;
@@ -35,6 +36,7 @@ Vector3D TurnCounterclockwise(const Vector3D& a, float phi);
 class TMovingObject : public TPlaceableObject {
 public:
     TMovingObject(const Vector3D& position, const Vector3D& velocity, TTH* tth);
+    ~TMovingObject() override;
 
     virtual void Tick() = 0;
     // The harm this target could do; 0 unless a class says otherwise.
@@ -52,8 +54,13 @@ public:
     virtual bool IsHostile() const { return !IsMissile(); }
 
     static void OnMovingTick(TWarObject* object, int argument);
+    // Every moving object alive, missiles included, in registration order.
+    static const TKindList<TMovingObject>& Live() { return live; }
 
     Vector3D velocity;
+
+private:
+    static TKindList<TMovingObject> live;
 };
 
 // One point of a route: where the aircraft is put, the velocity it takes

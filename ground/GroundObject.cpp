@@ -7,7 +7,13 @@ TGroundObject::TGroundObject(const Vector3D& position_, TTH* tth_)
       importance(tth_->Get("importance", 1.0f)),
       protection(tth_->Get("protection", 1.0f)),
       initialProtection(protection),
-      bombRadius(tth_->Get("R", 1.0f)) {}
+      bombRadius(tth_->Get("R", 1.0f)) {
+    live.Add(this);
+}
+
+TKindList<TGroundObject> TGroundObject::live;
+
+TGroundObject::~TGroundObject() { live.Remove(this); }
 
 bool TGroundObject::Hit(float damage) {
     protection -= damage;

@@ -3,6 +3,7 @@
 // ground/: the objects on the ground (protected objects, radars, SAM sites) and
 // target allocation. Uses core/, and air/, which in turn may use ground/.
 
+#include "core/KindList.h"
 #include "core/PlaceableObject.h"
 
 class TActiveDefend;
@@ -12,6 +13,7 @@ class TActiveDefend;
 class TGroundObject : public TPlaceableObject {
 public:
     TGroundObject(const Vector3D& position, TTH* tth);
+    ~TGroundObject() override;
     const char* ClassName() const override { return "TGroundObject"; }
     TGroundObject* AsGround() override { return this; }
     virtual TActiveDefend* AsActiveDefend() { return nullptr; }
@@ -21,11 +23,17 @@ public:
     bool Hit(float damage);
     std::optional<double> ProtectionLeft() const override;
 
+    // Every ground object alive, in registration order.
+    static const TKindList<TGroundObject>& Live() { return live; }
+
     float importance;
     float protection;
     float initialProtection;
     // The radius within which a bomb does its full damage.
     float bombRadius;
+
+private:
+    static TKindList<TGroundObject> live;
 };
 
 // A ground object the defence protects; the run ends when none is left.

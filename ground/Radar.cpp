@@ -156,9 +156,8 @@ void TRadar::KeepOrDropTracks() {
 }
 
 void TRadar::AcquireTargets() {
-    for (TWarObject* object : Objects) {
-        TMovingObject* moving = MovingObjectOf(object);
-        if (!moving || !IsVisible(moving->position) || FindTrack(moving)) continue;
+    for (TMovingObject* moving : TMovingObject::Live()) {
+        if (!IsVisible(moving->position) || FindTrack(moving)) continue;
         if (static_cast<long long>(tracks.size()) >= channel_count) break;
         tracks.push_back({moving, 1, moving->IsHostile() ? 1 : 0, 0});
         moving->OnDetected(this);
@@ -167,9 +166,8 @@ void TRadar::AcquireTargets() {
 
 void TRadar::CollectDefenders(const TTargetList& observed, const TCoordList& observedPositions,
                               const TCoordList& observedVelocities, std::vector<TActiveDefend*>& defenders) {
-    for (TWarObject* object : Objects) {
-        TGroundObject* ground = GroundObjectOf(object);
-        TActiveDefend* defender = ground ? ground->AsActiveDefend() : nullptr;
+    for (TGroundObject* ground : TGroundObject::Live()) {
+        TActiveDefend* defender = ground->AsActiveDefend();
         if (!defender) continue;
         defender->label.clear();
         if (!defender->ready) continue;

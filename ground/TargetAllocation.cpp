@@ -137,10 +137,8 @@ private:
 };
 
 std::vector<TGroundObject*> GroundObjects() {
-    std::vector<TGroundObject*> grounds;
-    for (TWarObject* object : TWarObject::Objects)
-        if (TGroundObject* ground = GroundObjectOf(object)) grounds.push_back(ground);
-    return grounds;
+    const TKindList<TGroundObject>& live = TGroundObject::Live();
+    return std::vector<TGroundObject*>(live.begin(), live.end());
 }
 
 // Potential damage weighted by the importance of the nearest ground object
