@@ -1,9 +1,11 @@
-// The series over an MPI job. Message flow, all on MPI_COMM_WORLD:
+// Series and sweeps over an MPI job. Both are a list of tasks, each one
+// run (of the series, or of one variant of the sweep), numbered from 0 in
+// the order one process adds them. Message flow, all on MPI_COMM_WORLD:
 // a process other than the first asks for work (kRequest, empty), is given
-// a chunk of runs (kWork: first run and count, count 0 = no more), computes
-// them and sends each run's record (kResult) before it asks again. The
-// first process computes runs too, on a thread of its own, while its main
-// thread answers the others and adds the records in run order.
+// a chunk of tasks (kWork: first task and count, count 0 = no more),
+// computes them and sends each one's record (kResult) before it asks again.
+// The first process computes tasks too, on a thread of its own, while its
+// main thread answers the others and adds the records in task order.
 #include "batch/MpiSeries.h"
 
 #include <mpi.h>
@@ -11,11 +13,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -35,8 +39,9 @@ constexpr int kWork = 2;
 constexpr int kResult = 3;
 constexpr int kMaxChunk = 4;
 
-// One run as it travels: its record and the run-log lines it wrote.
+// One task's run as it travels: its record and the run-log lines it wrote.
 struct TRunMessage {
+    int Task = 0;
     TRunRecord Record;
     std::string Log;
 };
@@ -85,6 +90,7 @@ private:
 std::string Serialise(const TRunMessage& message) {
     const TRunRecord& r = message.Record;
     TWriter w;
+    w.Put<std::int32_t>(message.Task);
     w.Put<std::int32_t>(r.Run);
     w.Put<std::int32_t>(static_cast<std::int32_t>(r.Start.Kind));
     w.Put<std::int32_t>(r.Start.State);
@@ -108,6 +114,7 @@ TRunMessage Deserialise(const std::string& bytes) {
     TReader in(bytes);
     TRunMessage message;
     TRunRecord& r = message.Record;
+    message.Task = in.Get<std::int32_t>();
     r.Run = in.Get<std::int32_t>();
     r.Start.Kind = static_cast<TRandomKind>(in.Get<std::int32_t>());
     r.Start.State = in.Get<std::int32_t>();
@@ -129,13 +136,202 @@ TRunMessage Deserialise(const std::string& bytes) {
     return message;
 }
 
-// One run in this process, its log lines taken aside when there is a log.
-TRunMessage Execute(TSeriesRunner& runner, int run, bool logged) {
+// What a job spreads: tasks 0 to Count - 1, each computed by any process,
+// their records added by the first process in task order.
+struct TTaskList {
+    int Count = 0;
+    std::function<TRunRecord(int task)> Execute;
+    std::function<void(int task, const TRunRecord& record)> Add;
+    // Whether a failed run ends the job (a series, which is continued from
+    // that run) or is added like any other (a sweep, as in one process). A
+    // stopped run always ends it: it belongs to no series.
+    bool StopAtFailure = true;
+};
+
+// How the first process's gathering ended.
+struct TGathered {
+    int Added = 0;        // tasks 0 to Added - 1 were added
+    int Stopper = -1;     // the first task whose run ended the job, or -1
+    std::string Failure;  // why it did
+
+    bool Complete(int count) const { return Stopper < 0 && Added == count; }
+};
+
+// One task list over the job's processes: Work on every process but the
+// first, Gather on the first.
+class TSpreader {
+public:
+    TSpreader(const TTaskList& tasks_, int processes_, bool logged_)
+        : tasks(tasks_), processes(processes_), logged(logged_) {}
+    void Work();
+    TGathered Gather();
+
+private:
+    TRunMessage Execute(int task);
+    void ComputeOwnShare();
+    // Answers one message waiting from another process; false when none is.
+    bool Answer();
+    // The next chunk to hand out, as first task and count (0: none left).
+    std::pair<int, int> TakeChunk();
+    void Arrived(TRunMessage message);
+    void AddInOrder();
+
+    const TTaskList& tasks;
+    const int processes;
+    const bool logged;
+
+    std::mutex mutex;  // guards the members below against the own runs' thread
+    int nextToHand = 0;
+    std::atomic<bool> stopping{false};
+    std::map<int, TRunMessage> arrived;
+    int stopper = -1;
+    std::string failure;
+    std::string ownError;
+    bool ownDone = false;
+
+    // The main thread's alone.
+    int nextToAdd = 0;
+    int working = 0;  // other processes not yet told that no work is left
+    std::string bytes;
+    std::size_t bytesGathered = 0;
+    double secondsGathering = 0;
+};
+
+// One task in this process, its log lines taken aside when there is a log.
+TRunMessage TSpreader::Execute(int task) {
     TRunMessage message;
+    message.Task = task;
     if (logged) CaptureLog(&message.Log);
-    message.Record = runner.ExecuteRun(run);
+    try {
+        message.Record = tasks.Execute(task);
+    } catch (...) {
+        // The sink dies with the message.
+        if (logged) CaptureLog(nullptr);
+        throw;
+    }
     if (logged) CaptureLog(nullptr);
     return message;
+}
+
+void TSpreader::Work() {
+    for (;;) {
+        MPI_Send(nullptr, 0, MPI_BYTE, 0, kRequest, MPI_COMM_WORLD);
+        int work[2] = {0, 0};
+        MPI_Recv(work, 2, MPI_INT, 0, kWork, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+        if (work[1] == 0) return;
+        for (int task = work[0]; task < work[0] + work[1]; ++task) {
+            const std::string result = Serialise(Execute(task));
+            MPI_Send(result.data(), static_cast<int>(result.size()), MPI_BYTE, 0, kResult, MPI_COMM_WORLD);
+        }
+    }
+}
+
+std::pair<int, int> TSpreader::TakeChunk() {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (stopping || nextToHand >= tasks.Count) return {0, 0};
+    // Small chunks, smaller towards the end, so that no process is left
+    // with a long tail while the others wait.
+    const int left = tasks.Count - nextToHand;
+    const int count = std::clamp(left / (2 * processes), 1, kMaxChunk);
+    const int first = nextToHand;
+    nextToHand += count;
+    return {first, count};
+}
+
+void TSpreader::Arrived(TRunMessage message) {
+    std::lock_guard<std::mutex> guard(mutex);
+    const int task = message.Task;
+    if (task < 0 || task >= tasks.Count || arrived.count(task))
+        throw std::runtime_error("a record of task " + std::to_string(task) + " arrived unasked");
+    const TRunRecord& record = message.Record;
+    const bool ends = record.Stopped || (record.Failed && tasks.StopAtFailure);
+    if (ends && (stopper < 0 || task < stopper)) {
+        stopper = task;
+        failure = record.Stopped ? "the run was stopped" : record.Error;
+        stopping = true;
+    }
+    arrived.emplace(task, std::move(message));
+}
+
+void TSpreader::AddInOrder() {
+    for (;;) {
+        TRunMessage message;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            const auto next = arrived.find(nextToAdd);
+            if (next == arrived.end() || next->first == stopper) return;
+            message = std::move(next->second);
+            arrived.erase(next);
+        }
+        LogRaw(message.Log);
+        tasks.Add(message.Task, message.Record);
+        ++nextToAdd;
+    }
+}
+
+void TSpreader::ComputeOwnShare() {
+    try {
+        for (auto [first, count] = TakeChunk(); count > 0; std::tie(first, count) = TakeChunk())
+            for (int task = first; task < first + count && !stopping; ++task) Arrived(Execute(task));
+    } catch (const std::exception& error) {
+        std::lock_guard<std::mutex> guard(mutex);
+        ownError = error.what();
+        stopping = true;
+    }
+    std::lock_guard<std::mutex> guard(mutex);
+    ownDone = true;
+}
+
+bool TSpreader::Answer() {
+    int waiting = 0;
+    MPI_Status status;
+    MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &waiting, &status);
+    if (!waiting) return false;
+    if (status.MPI_TAG == kRequest) {
+        MPI_Recv(nullptr, 0, MPI_BYTE, status.MPI_SOURCE, kRequest, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+        const auto [first, count] = TakeChunk();
+        int work[2] = {first, count};
+        MPI_Send(work, 2, MPI_INT, status.MPI_SOURCE, kWork, MPI_COMM_WORLD);
+        if (count == 0) --working;
+        return true;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    int length = 0;
+    MPI_Get_count(&status, MPI_BYTE, &length);
+    bytes.resize(static_cast<std::size_t>(length));
+    MPI_Recv(bytes.data(), length, MPI_BYTE, status.MPI_SOURCE, kResult, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    Arrived(Deserialise(bytes));
+    bytesGathered += bytes.size();
+    secondsGathering += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return true;
+}
+
+TGathered TSpreader::Gather() {
+    working = processes - 1;
+    std::thread own([this] { ComputeOwnShare(); });
+    try {
+        for (;;) {
+            bool done;
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                done = ownDone && working == 0;
+            }
+            AddInOrder();
+            if (done) break;
+            if (!Answer()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    } catch (...) {
+        // The own runs' thread must end before it is destroyed.
+        stopping = true;
+        own.join();
+        throw;
+    }
+    own.join();
+    if (!ownError.empty()) throw std::runtime_error(ownError);
+    if (std::getenv("KELMORA_MPI_STATS"))
+        std::cerr << "kelmora-batch: gathered " << bytesGathered << " bytes from other processes in "
+                  << secondsGathering << " s\n";
+    return {nextToAdd, stopper, failure};
 }
 
 class TOpenMpiJob : public TMpiJob {
@@ -149,35 +345,20 @@ public:
     int RunSeries(TSeriesRunner& runner, const TBatchOptions& options,
                   const std::function<void(const TRunRecord&)>& onRunAdded,
                   std::unique_ptr<TWarStatistics>& record) override;
+    int RunSweep(TSweepRunner& sweep, const std::function<void(const TSweepTask&, const TRunRecord&)>& onRunAdded,
+                 bool& gathered) override;
     void SeriesWritten() override { partialCsv.Remove(); }
 
 private:
     bool CheckOutputs(TBatchOptions& options);
-    void Work(TSeriesRunner& runner);
-    int Gather(TSeriesRunner& runner, const TBatchOptions& options,
-               const std::function<void(const TRunRecord&)>& onRunAdded, std::unique_ptr<TWarStatistics>& record);
-    // The next chunk to hand out, as first run and count (0: none left).
-    std::pair<int, int> TakeChunk();
-    void Arrived(TRunMessage message);
-    void AddInOrder(const std::function<void(const TRunRecord&)>& onRunAdded);
+    // The tasks over every process; on the first one, what it gathered.
+    std::optional<TGathered> Spread(const TTaskList& tasks);
+    int SeriesStopped(const TBatchOptions& options, const TGathered& gathered);
 
     int rank;
     int size;
     bool logged = false;
     TPartialCsv partialCsv;
-
-    // The first process's hand-out and gathering.
-    std::mutex mutex;  // guards the three below against its own runs' thread
-    int nextToHand = 0;
-    int lastRun = 0;
-    std::atomic<bool> stopping{false};
-    std::map<int, TRunMessage> arrived;
-    int failedRun = 0;  // the first run that failed, 0 while none
-    std::string failure;
-    std::unique_ptr<TWarStatistics> statistics;
-    std::unique_ptr<TRunAccumulator> accumulator;
-    std::size_t bytesGathered = 0;
-    double secondsGathering = 0;
 };
 
 bool TOpenMpiJob::Prepare(TBatchOptions& options) {
@@ -201,168 +382,76 @@ bool TOpenMpiJob::Prepare(TBatchOptions& options) {
     return all == 1;
 }
 
+// Whether a file can be put in place at the path, leaving what is there.
+bool CanWrite(const std::string& path) {
+    if (path.empty()) return true;
+    TAtomicFile probe;
+    if (!probe.Open(path)) return Fail(probe.Error()), false;
+    probe.Abandon();
+    return true;
+}
+
 bool TOpenMpiJob::CheckOutputs(TBatchOptions& options) {
     if (!options.LogFile.empty()) {
         OpenLog(options.LogFile.c_str());
         if (!IsLogOpen()) return Fail("cannot write '" + options.LogFile + "'"), false;
     }
-    if (!options.ReportFile.empty()) {
-        TAtomicFile probe;
-        if (!probe.Open(options.ReportFile)) return Fail(probe.Error()), false;
-        probe.Abandon();
-    }
+    if (!CanWrite(options.ReportFile) || !CanWrite(options.SweepCsvFile)) return false;
+    // A sweep's table, with a column for the variant, is written whole at
+    // the end, as in one process; a series' grows run by run meanwhile.
+    if (!options.Sweeps.empty()) return CanWrite(options.CsvFile);
     if (!options.CsvFile.empty() && !partialCsv.Open(options.CsvFile)) return Fail(partialCsv.Error()), false;
     return true;
 }
 
-int TOpenMpiJob::RunSeries(TSeriesRunner& runner, const TBatchOptions& options,
-                           const std::function<void(const TRunRecord&)>& onRunAdded,
-                           std::unique_ptr<TWarStatistics>& record) {
+std::optional<TGathered> TOpenMpiJob::Spread(const TTaskList& tasks) {
     const int savedTimeScale = TimeScale.exchange(0);
-    int status = 0;
+    std::optional<TGathered> gathered;
     try {
+        TSpreader spreader(tasks, size, logged);
         if (rank == 0)
-            status = Gather(runner, options, onRunAdded, record);
+            gathered = spreader.Gather();
         else
-            Work(runner);
+            spreader.Work();
     } catch (const std::exception& error) {
         std::cerr << "kelmora-batch: process " << rank << ": " << DisplayText(error.what()) << '\n';
         MPI_Abort(MPI_COMM_WORLD, 1);
     }
     TimeScale = savedTimeScale;
-    return status;
+    return gathered;
 }
 
-void TOpenMpiJob::Work(TSeriesRunner& runner) {
-    for (;;) {
-        MPI_Send(nullptr, 0, MPI_BYTE, 0, kRequest, MPI_COMM_WORLD);
-        int work[2] = {0, 0};
-        MPI_Recv(work, 2, MPI_INT, 0, kWork, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-        if (work[1] == 0) return;
-        for (int run = work[0]; run < work[0] + work[1]; ++run) {
-            const std::string bytes = Serialise(Execute(runner, run, logged));
-            MPI_Send(bytes.data(), static_cast<int>(bytes.size()), MPI_BYTE, 0, kResult, MPI_COMM_WORLD);
-        }
-    }
-}
-
-std::pair<int, int> TOpenMpiJob::TakeChunk() {
-    std::lock_guard<std::mutex> guard(mutex);
-    if (stopping || nextToHand > lastRun) return {0, 0};
-    // Small chunks, smaller towards the end, so that no process is left
-    // with a long tail while the others wait.
-    const int left = lastRun - nextToHand + 1;
-    const int count = std::clamp(left / (2 * size), 1, kMaxChunk);
-    const int first = nextToHand;
-    nextToHand += count;
-    return {first, count};
-}
-
-void TOpenMpiJob::Arrived(TRunMessage message) {
-    std::lock_guard<std::mutex> guard(mutex);
-    const int run = message.Record.Run;
-    if ((message.Record.Failed || message.Record.Stopped) && (failedRun == 0 || run < failedRun)) {
-        failedRun = run;
-        failure = message.Record.Stopped ? "the run was stopped" : message.Record.Error;
-        stopping = true;
-    }
-    arrived.emplace(run, std::move(message));
-}
-
-void TOpenMpiJob::AddInOrder(const std::function<void(const TRunRecord&)>& onRunAdded) {
-    for (;;) {
-        TRunMessage message;
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            const auto next = arrived.find(accumulator->NextRun());
-            if (next == arrived.end() || next->first == failedRun) return;
-            message = std::move(next->second);
-            arrived.erase(next);
-        }
-        accumulator->Add(message.Record);
-        LogRaw(message.Log);
-        if (!partialCsv.Path().empty() && !partialCsv.Update(statistics->Series()))
-            throw std::runtime_error(partialCsv.Error());
-        if (onRunAdded) onRunAdded(message.Record);
-    }
-}
-
-int TOpenMpiJob::Gather(TSeriesRunner& runner, const TBatchOptions& options,
-                        const std::function<void(const TRunRecord&)>& onRunAdded,
-                        std::unique_ptr<TWarStatistics>& record) {
-    nextToHand = options.FirstRun;
-    lastRun = options.FirstRun + options.Runs - 1;
+int TOpenMpiJob::RunSeries(TSeriesRunner& runner, const TBatchOptions& options,
+                           const std::function<void(const TRunRecord&)>& onRunAdded,
+                           std::unique_ptr<TWarStatistics>& record) {
     // Made before this process's runs start: each run's own record then
     // replaces it as the current one, not the other way round.
-    statistics = std::make_unique<TWarStatistics>();
-    accumulator = std::make_unique<TRunAccumulator>(*statistics, options.FirstRun);
+    auto statistics = std::make_unique<TWarStatistics>();
+    TRunAccumulator accumulator(*statistics, options.FirstRun);
+    TTaskList tasks;
+    tasks.Count = options.Runs;
+    tasks.Execute = [&](int task) { return runner.ExecuteRun(options.FirstRun + task); };
+    tasks.Add = [&](int, const TRunRecord& run) {
+        accumulator.Add(run);
+        if (!partialCsv.Path().empty() && !partialCsv.Update(statistics->Series()))
+            throw std::runtime_error(partialCsv.Error());
+        if (onRunAdded) onRunAdded(run);
+    };
+    const std::optional<TGathered> gathered = Spread(tasks);
+    if (!gathered) return 0;
+    if (!gathered->Complete(tasks.Count)) return SeriesStopped(options, *gathered);
+    statistics->Finish(options.Runs);
+    WarStatistics.store(statistics.get());
+    record = std::move(statistics);
+    return 0;
+}
 
-    std::string ownError;
-    bool ownDone = false;
-    std::thread own([&] {
-        try {
-            for (auto [first, count] = TakeChunk(); count > 0; std::tie(first, count) = TakeChunk())
-                for (int run = first; run < first + count && !stopping; ++run) Arrived(Execute(runner, run, logged));
-        } catch (const std::exception& error) {
-            std::lock_guard<std::mutex> guard(mutex);
-            ownError = error.what();
-            stopping = true;
-        }
-        std::lock_guard<std::mutex> guard(mutex);
-        ownDone = true;
-    });
-
-    int working = size - 1;
-    std::string bytes;
-    for (;;) {
-        bool done;
-        {
-            std::lock_guard<std::mutex> guard(mutex);
-            done = ownDone && working == 0;
-        }
-        AddInOrder(onRunAdded);
-        if (done) break;
-        int waiting = 0;
-        MPI_Status status;
-        MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &waiting, &status);
-        if (!waiting) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            continue;
-        }
-        if (status.MPI_TAG == kRequest) {
-            MPI_Recv(nullptr, 0, MPI_BYTE, status.MPI_SOURCE, kRequest, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-            const auto [first, count] = TakeChunk();
-            int work[2] = {first, count};
-            MPI_Send(work, 2, MPI_INT, status.MPI_SOURCE, kWork, MPI_COMM_WORLD);
-            if (count == 0) --working;
-        } else {
-            const auto start = std::chrono::steady_clock::now();
-            int length = 0;
-            MPI_Get_count(&status, MPI_BYTE, &length);
-            bytes.resize(static_cast<std::size_t>(length));
-            MPI_Recv(bytes.data(), length, MPI_BYTE, status.MPI_SOURCE, kResult, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-            Arrived(Deserialise(bytes));
-            bytesGathered += bytes.size();
-            secondsGathering += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-    }
-    own.join();
-    if (!ownError.empty()) throw std::runtime_error(ownError);
-    if (std::getenv("KELMORA_MPI_STATS"))
-        std::cerr << "kelmora-batch: gathered " << bytesGathered << " bytes from other processes in "
-                  << secondsGathering << " s\n";
-
-    const int added = accumulator->NextRun() - options.FirstRun;
-    if (failedRun == 0 && added == options.Runs) {
-        statistics->Finish(options.Runs);
-        WarStatistics.store(statistics.get());
-        record = std::move(statistics);
-        return 0;
-    }
-    const int from = accumulator->NextRun();
-    std::cerr << "kelmora-batch: run " << failedRun << ": " << DisplayText(failure) << '\n';
+int TOpenMpiJob::SeriesStopped(const TBatchOptions& options, const TGathered& gathered) {
+    const int from = options.FirstRun + gathered.Added;
+    std::cerr << "kelmora-batch: run " << options.FirstRun + gathered.Stopper << ": " << DisplayText(gathered.Failure)
+              << '\n';
     std::string kept = "no run finished";
-    if (added > 0) {
+    if (gathered.Added > 0) {
         kept = "runs " + std::to_string(options.FirstRun) + " to " + std::to_string(from - 1) + " finished";
         if (!partialCsv.Path().empty()) kept += " (their table: '" + partialCsv.Path() + "')";
     }
@@ -372,6 +461,34 @@ int TOpenMpiJob::Gather(TSeriesRunner& runner, const TBatchOptions& options,
     return 1;
 }
 
+int TOpenMpiJob::RunSweep(TSweepRunner& sweep,
+                          const std::function<void(const TSweepTask&, const TRunRecord&)>& onRunAdded, bool& gathered) {
+    const std::vector<TSweepTask> list = sweep.Tasks();
+    if (list.size() > static_cast<std::size_t>(INT_MAX)) {
+        if (rank == 0) Fail("--sweep: too many runs in all to hand out over processes");
+        return kExitUsage;
+    }
+    // Before this process's runs start, which add while they run.
+    sweep.BeginAdding();
+    TTaskList tasks;
+    tasks.Count = static_cast<int>(list.size());
+    tasks.Execute = [&](int task) { return sweep.ExecuteTask(list[task]); };
+    tasks.Add = [&](int task, const TRunRecord& run) {
+        sweep.Add(list[task].Variant, run);
+        if (onRunAdded) onRunAdded(list[task], run);
+    };
+    tasks.StopAtFailure = false;
+    const std::optional<TGathered> result = Spread(tasks);
+    if (!result) return 0;
+    if (result->Complete(tasks.Count)) {
+        gathered = true;
+        return 0;
+    }
+    const TSweepTask& stopper = list.at(result->Stopper);
+    std::cerr << "kelmora-batch: variant " << stopper.Variant + 1 << ", run " << stopper.Run << ": "
+              << DisplayText(result->Failure) << "\nkelmora-batch: the sweep stopped before its end: no report\n";
+    return 1;
+}
 }  // namespace
 
 std::unique_ptr<TMpiJob> StartMpiJob(int& argc, char**& argv, std::string&) {

@@ -7,12 +7,13 @@
 #include "batch/Options.h"
 #include "core/WarStatistics.h"
 #include "series/SeriesRunner.h"
+#include "series/SweepRunner.h"
 
-// A series spread over the processes of an MPI job (mpirun -np P). Every
-// process computes runs; the first one also hands them out in small chunks
-// and gathers each run's record, adding them in run order, so that its
-// outputs are those of a single process. Only the first process writes
-// files and prints the report.
+// A series or a sweep spread over the processes of an MPI job (mpirun -np
+// P). Every process computes runs; the first one also hands them out in
+// small chunks and gathers each run's record, adding them in the order one
+// process would, so that its outputs are those of a single process. Only
+// the first process writes files and prints the report.
 class TMpiJob {
 public:
     virtual ~TMpiJob() = default;
@@ -21,7 +22,8 @@ public:
 
     // Before any run, on every process together: refuses what cannot be
     // spread (the classic generator, the event trace) and outputs the first
-    // process cannot write; opens the run log and the partial table there.
+    // process cannot write; opens the run log there, and for a plain series
+    // the partial table.
     // False, the reason printed by the first process, on every process.
     virtual bool Prepare(TBatchOptions& options) = 0;
     // Runs the series. On the first process after every run has arrived:
@@ -31,6 +33,13 @@ public:
     virtual int RunSeries(TSeriesRunner& runner, const TBatchOptions& options,
                           const std::function<void(const TRunRecord&)>& onRunAdded,
                           std::unique_ptr<TWarStatistics>& record) = 0;
+    // Runs the sweep's tasks. A failed run is added like any other, as in one
+    // process. On the first process, once every task's record has been added
+    // to the sweep in task order (onRunAdded told after each): gathered set;
+    // otherwise the exit status is returned as for RunSeries.
+    virtual int RunSweep(TSweepRunner& sweep,
+                         const std::function<void(const TSweepTask&, const TRunRecord&)>& onRunAdded,
+                         bool& gathered) = 0;
     // After the complete table has been written (first process).
     virtual void SeriesWritten() = 0;
 };

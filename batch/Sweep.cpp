@@ -75,11 +75,12 @@ void ShowProgress(const TSweepTask& task, const TRunRecord& record, const TSweep
 }
 }  // namespace
 
-int RunSweep(const TBatchOptions& options) {
+int RunSweep(TBatchOptions& options, TMpiJob* job) {
     std::vector<TSweepAxis> axes;
     TSweepSettings settings;
     // Checked before the log is opened: each check loads the scenario once.
     if (!MakeVariants(options, axes, settings.Variants)) return kExitUsage;
+    if (job && !job->Prepare(options)) return kExitUsage;
     if (!options.LogFile.empty()) {
         OpenLog(options.LogFile.c_str());
         if (!IsLogOpen()) return Fail("cannot write '" + options.LogFile + "'");
@@ -93,8 +94,15 @@ int RunSweep(const TBatchOptions& options) {
     sweep.OnRunEnd = [&](const TSweepTask& task, const TRunRecord& record) {
         ShowProgress(task, record, sweep.Settings(), progress);
     };
-    sweep.RunAll();
-    CloseLog();
+    if (job) {
+        bool gathered = false;
+        const int status = job->RunSweep(sweep, sweep.OnRunEnd, gathered);
+        CloseLog();
+        if (!gathered) return status;
+    } else {
+        sweep.RunAll();
+        CloseLog();
+    }
     const std::vector<std::unique_ptr<TWarStatistics>> records = sweep.TakeStatistics();
     const std::vector<TSweepVariant>& variants = sweep.Settings().Variants;
 

@@ -160,10 +160,8 @@ int Run(TBatchOptions options, TMpiJob* job) {
         if (error) return Fail("cannot work in '" + options.Dir + "': " + error.message());
     }
     if (!options.Sweeps.empty()) {
-        // The variants' runs are not handed out to other processes yet.
-        if (job) return Fail("--sweep runs in one process: start it without mpirun");
         if (!OutputsWritable(options)) return kExitUsage;
-        return RunSweep(options);
+        return RunSweep(options, job);
     }
     // Checked before the log is opened: the check loads the scenario once.
     std::shared_ptr<const TScenarioOverrides> overrides;

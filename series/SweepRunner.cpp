@@ -113,16 +113,20 @@ TRunRecord TSweepRunner::ExecuteTask(const TSweepTask& task) {
 }
 
 void TSweepRunner::Add(int variant, const TRunRecord& record) {
-    if (records.empty()) {
-        // Made on the first record, not before: a new record becomes the
-        // current one, and none may be current while a run is under way.
-        for (std::size_t i = 0; i < settings.Variants.size(); ++i) {
-            records.push_back(std::make_unique<TWarStatistics>());
-            accumulators.push_back(std::make_unique<TRunAccumulator>(*records.back(), settings.FirstRun));
-        }
-        WarStatistics.store(nullptr);
-    }
+    // Made on the first record, not before, unless asked for: a new record
+    // becomes the current one, and none may be current while a run is under
+    // way.
+    BeginAdding();
     accumulators.at(variant)->Add(record);
+}
+
+void TSweepRunner::BeginAdding() {
+    if (!records.empty()) return;
+    for (std::size_t i = 0; i < settings.Variants.size(); ++i) {
+        records.push_back(std::make_unique<TWarStatistics>());
+        accumulators.push_back(std::make_unique<TRunAccumulator>(*records.back(), settings.FirstRun));
+    }
+    WarStatistics.store(nullptr);
 }
 
 void TSweepRunner::RunAll() {

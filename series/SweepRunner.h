@@ -92,6 +92,11 @@ public:
     // Adds a task's record to its variant's series; records of a variant
     // may come in any order (TRunAccumulator).
     void Add(int variant, const TRunRecord& record);
+    // Makes the variants' records, which Add otherwise makes at the first
+    // record. A caller that adds records while a run is under way on another
+    // thread calls it before the first run: a new record becomes the current
+    // one, and would take the values of that run.
+    void BeginAdding();
     // Every task, in order, each record added at once. OnRunEnd is told
     // after each.
     void RunAll();

@@ -1,10 +1,13 @@
 # A series spread over MPI processes: the same stdout, report, table and
 # run log for 1, 2 and 3 processes, --first-run with several processes, the
-# classic generator and the event trace refused, more processes than runs.
+# classic generator and the event trace refused, more processes than runs;
+# a sweep with failed runs giving the same outputs, messages and status as
+# in one process.
 # Usage: batch_mpi.sh <kelmora-batch> <source root>
 source "$(dirname "$0")/common.bash" "$1"
 root="$2"
 fixture="$root/tests/golden/repulse"
+dir="$fixture"
 
 if ! command -v mpirun > /dev/null; then
   echo "mpirun is not installed: skipped"
@@ -30,7 +33,7 @@ series() {
   shift 2
   local launch=()
   [ "$processes" -gt 1 ] && launch=(mpirun --oversubscribe -np "$processes")
-  "${launch[@]}" "$batch" --dir "$fixture" --rng philox --seed 11 --report "$work/$name.report" \
+  "${launch[@]}" "$batch" --dir "$dir" --rng philox --seed 11 --report "$work/$name.report" \
     --csv "$work/$name.csv" --log "$work/$name.log" "$@" > "$work/$name.out" 2> "$work/$name.err"
 }
 # The log without its time stamps ("dd/mm/yyyy hh:mm:ss ").
@@ -38,7 +41,8 @@ untimed() { cut -c21- "$1"; }
 
 same_outputs() {
   local a="$1" b="$2"
-  for ext in out report csv; do
+  for ext in out report csv sweep; do
+    [ -e "$work/$a.$ext" ] || [ -e "$work/$b.$ext" ] || continue
     cmp -s "$work/$a.$ext" "$work/$b.$ext" || fail "$b.$ext differs from $a.$ext"
   done
   cmp -s <(untimed "$work/$a.log") <(untimed "$work/$b.log") || fail "$b.log differs from $a.log"
@@ -64,6 +68,41 @@ series 1 few1 --runs 2 || fail "two runs, one process: status $?"
 series 3 few3 --runs 2 || fail "two runs, 3 processes: status $?"
 same_outputs few1 few3
 
+# A sweep of 4 variants over 3 processes. A limit of model time that some
+# runs do not meet makes failed runs in the last two variants: as in one
+# process they are counted, named on standard error and the sweep goes on.
+dir="$work/limited"
+mkdir "$dir"
+{ cat "$fixture/war.ini"; printf '\n[run]\nsection_type = "run"\nmax_model_time = 600\n'; } > "$dir/war.ini"
+for processes in 1 3; do
+  status=0
+  series "$processes" "sweep$processes" --runs 5 --first-run 2 --sweep run.max_model_time=600,60 \
+    --sweep set_sam.destroyP=0.5,0.9 --sweep-csv "$work/sweep$processes.sweep" || status=$?
+  [ "$status" -eq 1 ] || fail "sweep, $processes process(es): status $status, expected 1 for the failed runs"
+  grep '^kelmora-batch:' "$work/sweep$processes.err" > "$work/sweep$processes.messages"
+done
+grep -q '^kelmora-batch: variant 3, run [0-9]*: Model time limit' "$work/sweep1.messages" ||
+  fail "the sweep fixture has no failed run: $(cat "$work/sweep1.err")"
+grep -q '^Variant 4 (5 runs)' "$work/sweep1.out" || fail "the sweep does not compare 4 variants of 5 runs"
+same_outputs sweep1 sweep3
+cmp -s "$work/sweep1.messages" "$work/sweep3.messages" || fail "the sweep's messages differ over 3 processes"
+
+# A plain series, unlike a sweep, stops at its first failed run: status 1,
+# the run named with the way to go on, no report, and the runs before it
+# kept in the partial table as one process computes them.
+status=0
+series 3 stop3 --runs 8 --set run.max_model_time=60 || status=$?
+[ "$status" -eq 1 ] || fail "a series with a failed run: status $status, expected 1"
+grep -q '^kelmora-batch: run 2: Model time limit' "$work/stop3.err" || fail "stopped series: $(cat "$work/stop3.err")"
+grep -qxF "kelmora-batch: the series stopped; runs 1 to 1 finished (their table: '$work/stop3.csv.partial');\
+ continue the series with --rng philox --seed 11 --first-run 2" "$work/stop3.err" ||
+  fail "stopped series: no way to go on in $(cat "$work/stop3.err")"
+[ -s "$work/stop3.out" ] && fail "stopped series: a report was printed"
+series 1 stop1 --runs 1 --set run.max_model_time=60 || fail "run 1 alone: status $?"
+cmp -s <(grep '^1,' "$work/stop1.csv") <(grep '^1,' "$work/stop3.csv.partial") ||
+  fail "stopped series: the partial table does not hold run 1"
+dir="$fixture"
+
 # Refused before any run, with status 2 and a message naming the way out.
 refused() {
   local what="$1" expected="$2"
@@ -76,8 +115,11 @@ refused() {
   return 0
 }
 refused "classic generator" "--rng philox"
+refused "classic generator, sweep" "--rng philox" --sweep set_sam.destroyP=0.5,0.9
 refused "event trace" "--trace" --rng philox --trace "$work/refused.trace"
 refused "unwritable table" "$work/none/runs.csv" --rng philox --csv "$work/none/runs.csv"
 refused "unwritable report" "$work/none/report.txt" --rng philox --report "$work/none/report.txt"
+refused "unwritable comparison" "$work/none/table.csv" --rng philox --sweep set_sam.destroyP=0.5,0.9 \
+  --sweep-csv "$work/none/table.csv"
 
-finish "MPI series: identical outputs for 1, 2 and 3 processes, refusals"
+finish "MPI series and sweep: identical outputs for 1, 2 and 3 processes, refusals"

@@ -104,6 +104,20 @@ TEST_F(SweepRunnerTest, TasksInAnyOrderGiveTheSerialRecords) {
     }
 }
 
+// A spreading caller adds records on one thread while its own runs go on
+// on another: adding must not take the current record from a run under
+// way, whose values would then go nowhere.
+TEST_F(SweepRunnerTest, RecordsMadeBeforehandLeaveTheRunUnderWayCurrent) {
+    TSweepRunner sweep(settings);
+    const std::vector<TSweepTask> tasks = sweep.Tasks();
+    const TRunRecord first = sweep.ExecuteTask(tasks[0]);
+    sweep.BeginAdding();
+    EXPECT_EQ(WarStatistics.load(), nullptr);
+    const TWarStatistics runUnderWay;
+    sweep.Add(tasks[0].Variant, first);
+    EXPECT_EQ(WarStatistics.load(), &runUnderWay);
+}
+
 TEST_F(SweepRunnerTest, RefusesToFinishWithRunsMissing) {
     TSweepRunner sweep(settings);
     const std::vector<TSweepTask> tasks = sweep.Tasks();
