@@ -38,6 +38,9 @@ Vector3D Cross(const Vector3D& a, const Vector3D& b);
 // Square root (double precision) of the extended-precision sum of squares,
 // rounded to float: a length is a model quantity.
 float Length(const Vector3D& v);
+// Length(v) < limit, without the square root when the sum of squares
+// already decides it (nearly always); the same answer in every case.
+bool LengthBelow(const Vector3D& v, double limit);
 
 // The vector with its height set to 0.
 inline Vector3D Horizontal(const Vector3D& v) { return {v.x, v.y, 0.0f}; }

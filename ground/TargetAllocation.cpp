@@ -19,17 +19,34 @@ Matrix Matrix::Transposed() const {
 }
 
 bool IsHeadingFor(const TGroundObject* object, const Vector3D& p, const Vector3D& v) {
-    if (Length(v) < 0.00001) return false;
     const Vector3D toObject = object->position - p;
-    if (Length(toObject) < 0.00001) return false;
-    // A climb or dive with no horizontal part has no course, and an object
-    // straight below has no bearing: neither heads anywhere.
-    const double courseLength = Length(Horizontal(v));
-    const double bearingLength = Length(Horizontal(toObject));
-    if (courseLength == 0 || bearingLength == 0) return false;
-    const Vector3D course = Horizontal(v) / static_cast<float>(courseLength);
-    const Vector3D bearing = Horizontal(toObject) / static_cast<float>(bearingLength);
-    return Length(course - bearing) < 0.1;
+    return IsHeadingFor(CourseOf(v), toObject, Length(toObject));
+}
+
+TCourse CourseOf(const Vector3D& v) {
+    if (Length(v) < 0.00001) return {};
+    // A climb or dive with no horizontal part has no course.
+    const float courseLength = Length(Horizontal(v));
+    if (courseLength == 0) return {};
+    return {true, Horizontal(v) / courseLength};
+}
+
+bool IsHeadingFor(const TCourse& course, const Vector3D& toObject, float toObjectLength) {
+    if (!course.Known || toObjectLength < 0.00001) return false;
+    const Vector3D ground = Horizontal(toObject);
+    // The answer is yes only within about 5.7 degrees, where the cosine
+    // between course and bearing is above 0.995. Below a cosine of about
+    // 0.99 (or at a right angle or more) the two unit vectors are more than
+    // 0.14 apart, whatever the float rounding of either: no, without the
+    // bearing's square root and divisions.
+    const double along =
+        static_cast<double>(course.Direction.x) * ground.x + static_cast<double>(course.Direction.y) * ground.y;
+    const double groundSquared = static_cast<double>(ground.x) * ground.x + static_cast<double>(ground.y) * ground.y;
+    if (along <= 0 || along * along < 0.98 * groundSquared) return false;
+    // An object straight below has no bearing.
+    const float bearingLength = Length(ground);
+    if (bearingLength == 0) return false;
+    return LengthBelow(course.Direction - ground / bearingLength, 0.1);
 }
 
 namespace {
@@ -141,20 +158,29 @@ std::vector<TGroundObject*> GroundObjects() {
     return std::vector<TGroundObject*>(live.begin(), live.end());
 }
 
-// Potential damage weighted by the importance of the nearest ground object
-// the target flies at; a tenth of it when it flies at none.
-float ThreatValue(const std::vector<TGroundObject*>& grounds, TMovingObject* target, const Vector3D& p,
-                  const Vector3D& v) {
+// The nearest ground object a target at p flies at, or null.
+const TGroundObject* AimOf(const std::vector<TGroundObject*>& grounds, const Vector3D& p, const Vector3D& v) {
+    const TCourse course = CourseOf(v);
+    if (!course.Known) return nullptr;
     const TGroundObject* aim = nullptr;
-    double aimDistance = 0;
+    float aimDistance = 0;
     for (const TGroundObject* ground : grounds) {
-        if (!IsHeadingFor(ground, p, v)) continue;
-        const double distance = Length(ground->position - p);
+        const Vector3D toObject = ground->position - p;
+        const float distance = Length(toObject);
+        if (!IsHeadingFor(course, toObject, distance)) continue;
         if (!aim || distance < aimDistance) {
             aim = ground;
             aimDistance = distance;
         }
     }
+    return aim;
+}
+
+// Potential damage weighted by the importance of the nearest ground object
+// the target flies at; a tenth of it when it flies at none.
+float ThreatValue(const std::vector<TGroundObject*>& grounds, TMovingObject* target, const Vector3D& p,
+                  const Vector3D& v) {
+    const TGroundObject* aim = AimOf(grounds, p, v);
     const float damage = target->PotentialDamage();
     return aim ? aim->importance * damage : static_cast<float>(0.1 * damage);
 }

@@ -31,6 +31,16 @@ using TSolution = std::vector<TSolutionElement>;
 // ground object (within about 5.7 degrees, horizontally).
 bool IsHeadingFor(const TGroundObject* object, const Vector3D& p, const Vector3D& v);
 
+// The same test in two halves, for a target tested against many objects:
+// its course (the unit horizontal velocity) once, then each object, given
+// as the vector from the target to it and that vector's Length.
+struct TCourse {
+    bool Known = false;  // false: too slow, or no horizontal motion
+    Vector3D Direction;
+};
+TCourse CourseOf(const Vector3D& v);
+bool IsHeadingFor(const TCourse& course, const Vector3D& toObject, float toObjectLength);
+
 // Pairs every element of the smaller dimension of M with a distinct element
 // of the larger one so that the paired values are large.
 TSolution SolveAssignment(const Matrix& M);

@@ -147,6 +147,65 @@ TEST(Random, NoiseVectorDrawsThirtyUniformsInTheOrderZYX) {
     EXPECT_EQ(z.x, 0.0f);
 }
 
+// LengthBelow must answer as Length(v) < limit does. The margin of the
+// shortcut sits round the border, so the cases straddle it: a length equal
+// to the limit, a float step inside and outside, limits that are not
+// floats, and limits the shortcut leaves alone.
+TEST(Vector3D, LengthBelowAnswersAsTheLengthDoesAtTheBorder) {
+    const float tenth = 0.1f;
+    const float inside = std::nextafter(tenth, 0.0f);
+    const float outside = std::nextafter(tenth, 1.0f);
+    struct BorderCase {
+        const char* what;
+        Vector3D v;
+        double limit;
+        bool below;
+    };
+    const BorderCase cases[] = {
+        {"length equal to the limit", Vector3D(tenth, 0, 0), tenth, false},
+        {"a float step inside", Vector3D(inside, 0, 0), tenth, true},
+        {"a float step outside", Vector3D(0, outside, 0), tenth, false},
+        {"0.1f is above the double 0.1", Vector3D(tenth, 0, 0), 0.1, false},
+        {"the float below 0.1f is below 0.1", Vector3D(0, 0, inside), 0.1, true},
+        {"3-4-12 is 13 exactly", Vector3D(3, 4, 12), 13, false},
+        {"just above 13", Vector3D(3, 4, 12), std::nextafter(13.0, 14.0), true},
+        {"a zero vector below a tiny limit", Vector3D(), 1e-40, true},
+        {"nothing is below a negative limit", Vector3D(), -1, false},
+        {"nothing is below zero", Vector3D(), 0, false},
+        {"a huge vector", Vector3D(3e38f, 3e38f, 0), 1e30, false},
+        {"NaN is below nothing", Vector3D(NAN, 0, 0), 1, false},
+    };
+    for (const BorderCase& c : cases) {
+        EXPECT_EQ(Length(c.v) < c.limit, c.below) << c.what;
+        EXPECT_EQ(LengthBelow(c.v, c.limit), c.below) << c.what;
+    }
+}
+
+// Vectors in every direction whose lengths lie within a few float steps of
+// the limit, where the float rounding of Length decides.
+TEST(Vector3D, LengthBelowAgreesWithTheLengthNearTheBorder) {
+    SetRandomState(kRandomStartState);
+    int below = 0;
+    int total = 0;
+    for (const double limit : {0.1, 0.1000000015, 1.0, 7000.0, 123456.789}) {
+        for (int i = 0; i < 20000; ++i) {
+            const Vector3D direction(UniformFloat() - 0.5f, UniformFloat() - 0.5f, UniformFloat() - 0.5f);
+            const float size = Length(direction);
+            if (size == 0) continue;
+            const float steps = static_cast<float>(static_cast<int>(Uniform() * 9) - 4);
+            const float scale = static_cast<float>(limit) * (1 + steps * 0x1p-24f) / size;
+            const Vector3D v = direction * scale;
+            ASSERT_EQ(LengthBelow(v, limit), Length(v) < limit) << limit << " " << v.x << " " << v.y << " " << v.z;
+            below += Length(v) < limit ? 1 : 0;
+            ++total;
+        }
+    }
+    // Both answers were met, many times.
+    EXPECT_GT(below, total / 5);
+    EXPECT_LT(below, total * 4 / 5);
+    SetRandomState(kRandomStartState);
+}
+
 TEST(Vector3D, OperationsAndExtendedPrecisionSums) {
     EXPECT_EQ(Cross(Vector3D(1, 0, 0), Vector3D(0, 1, 0)), Vector3D(0, 0, 1));
     EXPECT_EQ(Length(Vector3D(3, 4, 12)), 13.0);

@@ -108,6 +108,52 @@ TEST(IsHeadingFor, CourseWithinAboutSixDegrees) {
     }
 }
 
+// The test as one piece, exactly as the allocation first computed it: the
+// reading the split test (course once, then each object, with shortcuts)
+// must agree with everywhere.
+bool HeadingForAsOnePiece(const Vector3D& objectAt, const Vector3D& p, const Vector3D& v) {
+    if (Length(v) < 0.00001) return false;
+    const Vector3D toObject = objectAt - p;
+    if (Length(toObject) < 0.00001) return false;
+    const double courseLength = Length(Horizontal(v));
+    const double bearingLength = Length(Horizontal(toObject));
+    if (courseLength == 0 || bearingLength == 0) return false;
+    const Vector3D course = Horizontal(v) / static_cast<float>(courseLength);
+    const Vector3D bearing = Horizontal(toObject) / static_cast<float>(bearingLength);
+    return Length(course - bearing) < 0.1;
+}
+
+// Bearings swept across the border of the cone (about 5.73 degrees, where
+// the unit vectors are 0.1 apart) in fine steps, and across the shortcut's
+// own border (about 8.1 degrees) and the right angle, from courses and
+// distances of every size.
+TEST(IsHeadingFor, TheSplitTestAgreesWithTheOnePieceAtTheBorders) {
+    SetRandomState(kRandomStartState);
+    int heading = 0;
+    int total = 0;
+    for (const double border : {5.7319, 8.11, 90.0}) {
+        for (int i = 0; i < 20000; ++i) {
+            const double courseAngle = Uniform() * 2 * kPi;
+            const double off = (border + (Uniform() - 0.5) * 0.02) * (Uniform() < 0.5 ? 1 : -1) * kPi / 180;
+            const float speed = static_cast<float>(0.001 + Uniform());
+            const double distance = 10 + Uniform() * 300000;
+            const Vector3D v(static_cast<float>(speed * std::cos(courseAngle)),
+                             static_cast<float>(speed * std::sin(courseAngle)), UniformFloat() - 0.5f);
+            const Vector3D p(UniformFloat() * 1e5f, UniformFloat() * 1e5f, UniformFloat() * 5000);
+            const Vector3D objectAt(static_cast<float>(p.x + distance * std::cos(courseAngle + off)),
+                                    static_cast<float>(p.y + distance * std::sin(courseAngle + off)), 0);
+            const bool expected = HeadingForAsOnePiece(objectAt, p, v);
+            const Vector3D toObject = objectAt - p;
+            ASSERT_EQ(IsHeadingFor(CourseOf(v), toObject, Length(toObject)), expected) << border << " " << i;
+            heading += expected ? 1 : 0;
+            ++total;
+        }
+    }
+    // The sweep straddled the cone's border.
+    EXPECT_GT(heading, total / 10);
+    SetRandomState(kRandomStartState);
+}
+
 // One radar look's allocation over test doubles, with the run log captured.
 class AllocationTest : public ::testing::Test {
 protected:
