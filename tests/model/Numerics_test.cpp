@@ -10,6 +10,7 @@
 #include "air/BomberAirfield.h"
 #include "air/DefendingAirfield.h"
 #include "air/DefendingFighter.h"
+#include "air/MovingObject.h"
 #include "core/Angle.h"
 #include "core/Numerics.h"
 #include "core/Random.h"
@@ -226,6 +227,30 @@ TEST(Vector3D, LengthIsTheDoubleRootRoundedToFloat) {
     // The root of 2 lies between two floats; the nearer one is returned.
     EXPECT_EQ(Length(Vector3D(1, 1, 0)), 1.41421354f);
     EXPECT_EQ(Length(Vector3D(-1, 0, 1)), static_cast<float>(std::sqrt(2.0)));
+}
+
+// A turn rotates by the cosine and sine rounded to float, then forms each
+// component in double. Here the unrounded double cosine and sine give
+// another float: an optimiser that skipped the rounding (GCC 12's
+// vectoriser did, for sincos) would be caught, and the build's results
+// would no longer be those of every other build.
+TEST(Vector3D, ATurnRotatesByTheCosineAndSineRoundedToFloat) {
+    struct TurnCase {
+        Vector3D a;
+        float phi;
+        Vector3D turned;
+    };
+    const TurnCase cases[] = {
+        {{0x1.61884p-5f, -0x1.ef0e18p-2f, 0.5f}, 0x1.e37efcp-1f, {0x1.aaf462p-2f, -0x1.fce3bap-3f, 0.5f}},
+        {{-0x1.d7307p-2f, 0x1.2240dp-2f, 0}, 0x1.b4e448p+0f, {-0x1.bf9156p-3f, -0x1.fa263p-2f, 0}},
+        {{-0x1.8082dp-4f, 0x1.d68cbcp-2f, 0}, 0x1.95ad3cp+1f, {0x1.b4997ap-4f, -0x1.d3b36p-2f, 0}},
+    };
+    for (const TurnCase& c : cases) {
+        const Vector3D turned = TurnCounterclockwise(c.a, c.phi);
+        EXPECT_EQ(std::bit_cast<uint32_t>(turned.x), std::bit_cast<uint32_t>(c.turned.x)) << c.phi;
+        EXPECT_EQ(std::bit_cast<uint32_t>(turned.y), std::bit_cast<uint32_t>(c.turned.y)) << c.phi;
+        EXPECT_EQ(turned.z, c.turned.z);
+    }
 }
 
 struct AngleCase {
