@@ -14,3 +14,9 @@ inline int Fail(const std::string& message) {
     std::cerr << "kelmora-batch: " << message << '\n';
     return kExitUsage;
 }
+
+// An output lost after the runs: they are done, their data is not.
+inline int FailWrite(const std::string& message) {
+    Fail(message);
+    return kExitRunFailed;
+}

@@ -341,7 +341,7 @@ public:
     int Rank() const override { return rank; }
     int Size() const override { return size; }
 
-    bool Prepare(TBatchOptions& options) override;
+    bool Prepare(TBatchOptions& options, const std::vector<std::string>& tableComments) override;
     int RunSeries(TSeriesRunner& runner, const TBatchOptions& options,
                   const std::function<void(const TRunRecord&)>& onRunAdded,
                   std::unique_ptr<TWarStatistics>& record) override;
@@ -350,7 +350,7 @@ public:
     void SeriesWritten() override { partialCsv.Remove(); }
 
 private:
-    bool CheckOutputs(TBatchOptions& options);
+    bool CheckOutputs(const TBatchOptions& options, const std::vector<std::string>& tableComments);
     // The tasks over every process; on the first one, what it gathered.
     std::optional<TGathered> Spread(const TTaskList& tasks);
     int SeriesStopped(const TBatchOptions& options, const TGathered& gathered);
@@ -361,7 +361,7 @@ private:
     TPartialCsv partialCsv;
 };
 
-bool TOpenMpiJob::Prepare(TBatchOptions& options) {
+bool TOpenMpiJob::Prepare(TBatchOptions& options, const std::vector<std::string>& tableComments) {
     bool good = true;
     if (options.Generator != TRandomKind::Philox) {
         if (rank == 0)
@@ -372,7 +372,7 @@ bool TOpenMpiJob::Prepare(TBatchOptions& options) {
         if (rank == 0) Fail("--trace cannot be written by a series over several processes: run without mpirun");
         good = false;
     } else if (rank == 0) {
-        good = CheckOutputs(options);
+        good = CheckOutputs(options, tableComments);
     }
     logged = !options.LogFile.empty();
     // Only the first process writes the log; the others send their lines.
@@ -391,7 +391,7 @@ bool CanWrite(const std::string& path) {
     return true;
 }
 
-bool TOpenMpiJob::CheckOutputs(TBatchOptions& options) {
+bool TOpenMpiJob::CheckOutputs(const TBatchOptions& options, const std::vector<std::string>& tableComments) {
     if (!options.LogFile.empty()) {
         OpenLog(options.LogFile.c_str());
         if (!IsLogOpen()) return Fail("cannot write '" + options.LogFile + "'"), false;
@@ -400,7 +400,8 @@ bool TOpenMpiJob::CheckOutputs(TBatchOptions& options) {
     // A sweep's table, with a column for the variant, is written whole at
     // the end, as in one process; a series' grows run by run meanwhile.
     if (!options.Sweeps.empty()) return CanWrite(options.CsvFile);
-    if (!options.CsvFile.empty() && !partialCsv.Open(options.CsvFile)) return Fail(partialCsv.Error()), false;
+    if (!options.CsvFile.empty() && !partialCsv.Open(options.CsvFile, tableComments))
+        return Fail(partialCsv.Error()), false;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "batch/Options.h"
 #include "core/WarStatistics.h"
@@ -23,9 +24,9 @@ public:
     // Before any run, on every process together: refuses what cannot be
     // spread (the classic generator, the event trace) and outputs the first
     // process cannot write; opens the run log there, and for a plain series
-    // the partial table.
+    // the partial table, headed by the complete table's comments.
     // False, the reason printed by the first process, on every process.
-    virtual bool Prepare(TBatchOptions& options) = 0;
+    virtual bool Prepare(TBatchOptions& options, const std::vector<std::string>& tableComments) = 0;
     // Runs the series. On the first process after every run has arrived:
     // the finished record; otherwise null, with the exit status returned
     // (0 on the other processes, 1 with the messages printed when a run

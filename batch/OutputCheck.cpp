@@ -4,8 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
+
+#include "batch/Exit.h"
+#include "core/Log.h"
 
 namespace fs = std::filesystem;
 
@@ -46,4 +51,21 @@ std::string CheckOutputPath(const std::string& option, const std::string& path) 
     if (!fs::is_directory(folderStatus)) return Refusal(option, path, std::strerror(ENOTDIR));
     if (const int error = ProbeFolder(folder)) return Refusal(option, path, std::strerror(error));
     return {};
+}
+
+int CheckStandardOutput() {
+    errno = 0;
+    // The stream hands its bytes to stdout, whose flush sees the error.
+    const bool streamed = std::cout.flush().good();
+    int error = errno;
+    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (flushed && streamed) return kExitClean;
+    if (error == 0) error = errno;
+    return FailWrite("cannot write standard output" + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
+}
+
+std::string CloseRunLog(const std::string& path) {
+    int error = 0;
+    if (CloseLog(&error)) return {};
+    return "cannot write '" + path + "': " + std::strerror(error);
 }

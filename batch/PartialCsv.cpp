@@ -9,9 +9,10 @@
 
 TPartialCsv::~TPartialCsv() { Keep(); }
 
-bool TPartialCsv::Open(const std::string& csvPath) {
+bool TPartialCsv::Open(const std::string& csvPath, const std::vector<std::string>& comments) {
     Keep();
     PartialPath = csvPath + ".partial";
+    CommentLines = FormatSeriesCsvComments(comments);
     File = std::fopen(PartialPath.c_str(), "wb");
     if (!File) return Fail("cannot write");
     Rows = 0;
@@ -25,7 +26,7 @@ bool TPartialCsv::Update(const TSeriesResults& series) {
         // A new column: the header and every row so far change.
         if (std::fseek(File, 0, SEEK_SET) != 0 || std::fflush(File) != 0) return Fail("cannot rewrite");
         if (ftruncate(fileno(File), 0) != 0) return Fail("cannot rewrite");
-        const std::string header = FormatSeriesCsvHeader(series);
+        const std::string header = CommentLines + FormatSeriesCsvHeader(series);
         if (std::fwrite(header.data(), 1, header.size(), File) != header.size()) return Fail("cannot write");
         Rows = 0;
         Columns = series.Columns().size();

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/SeriesResults.h"
 
@@ -14,8 +15,10 @@
 class TPartialCsv {
 public:
     ~TPartialCsv();
-    // Creates (truncates) the file; false with Error() saying why.
-    bool Open(const std::string& csvPath);
+    // Creates (truncates) the file; false with Error() saying why. The
+    // comments head it as they head the complete table, of which the file
+    // is then a beginning.
+    bool Open(const std::string& csvPath, const std::vector<std::string>& comments);
     // Writes the rows of the runs added since the last call; the whole file
     // again when the runs brought a new column (the header changes).
     bool Update(const TSeriesResults& series);
@@ -32,6 +35,7 @@ private:
 
     std::FILE* File = nullptr;
     std::string PartialPath;
+    std::string CommentLines;
     std::string ErrorText;
     std::size_t Rows = 0;
     std::size_t Columns = 0;

@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "batch/Exit.h"
+#include "batch/Interrupt.h"
+#include "batch/OutputCheck.h"
 #include "core/Encoding.h"
 #include "core/Log.h"
 #include "series/SweepRunner.h"
@@ -73,36 +75,21 @@ void ShowProgress(const TSweepTask& task, const TRunRecord& record, const TSweep
     if (done == total) std::fputc('\n', stderr);
     std::fflush(stderr);
 }
-}  // namespace
 
-int RunSweep(TBatchOptions& options, TMpiJob* job) {
-    std::vector<TSweepAxis> axes;
-    TSweepSettings settings;
-    // Checked before the log is opened: each check loads the scenario once.
-    if (!MakeVariants(options, axes, settings.Variants)) return kExitUsage;
-    if (job && !job->Prepare(options)) return kExitUsage;
-    if (!options.LogFile.empty()) {
-        OpenLog(options.LogFile.c_str());
-        if (!IsLogOpen()) return Fail("cannot write '" + options.LogFile + "'");
-    }
-    settings.FirstRun = options.FirstRun;
-    settings.RunCount = options.Runs;
-    settings.Seed = options.CounterSeed();
-    settings.Run.Watched = false;
-    TSweepRunner sweep(settings);
-    const bool progress = isatty(STDERR_FILENO);
-    sweep.OnRunEnd = [&](const TSweepTask& task, const TRunRecord& record) {
-        ShowProgress(task, record, sweep.Settings(), progress);
-    };
-    if (job) {
-        bool gathered = false;
-        const int status = job->RunSweep(sweep, sweep.OnRunEnd, gathered);
-        CloseLog();
-        if (!gathered) return status;
-    } else {
-        sweep.RunAll();
-        CloseLog();
-    }
+// Ctrl-C stopped the sweep: its variants are compared run against run, so
+// the variants it did not finish leave nothing to compare, and nothing is
+// reported or written but the run log.
+int SweepInterrupted(int runsAdded, const TSweepSettings& settings, bool progress, const std::string& logError) {
+    if (progress) std::fputc('\n', stderr);
+    const int runs = static_cast<int>(settings.Variants.size()) * settings.RunCount;
+    Fail("the sweep was interrupted after " + std::to_string(runsAdded) + " of " + std::to_string(runs) +
+         " runs: no report");
+    return logError.empty() ? TInterruptWatcher::kExitStatus : FailWrite(logError);
+}
+
+// The first variant's report, the comparison and the files asked for; a
+// lost output is reported as by a plain series.
+int ReportSweep(const TBatchOptions& options, TSweepRunner& sweep, const std::string& logError) {
     const std::vector<std::unique_ptr<TWarStatistics>> records = sweep.TakeStatistics();
     const std::vector<TSweepVariant>& variants = sweep.Settings().Variants;
 
@@ -114,20 +101,69 @@ int RunSweep(TBatchOptions& options, TMpiJob* job) {
         series.push_back(&record->Series());
     }
     for (const std::string& text : variants.front().Texts()) std::cout << "Override: " << DisplayText(text) << '\n';
-    const std::string seed = std::to_string(options.CounterSeed());
-    std::cout << FormatReportUtf8(*records.front()) << '\n'
-              << FormatConfidenceSummary(records.front()->Series()) << "Generator: philox, seed " << seed << ", runs "
-              << options.FirstRun << " to " << options.FirstRun + options.Runs - 1 << " of each of " << variants.size()
-              << " variants\n\n";
+    const TWarStatistics& first = *records.front();
+    const bool noneCompleted = NoRunCompleted(first.Series());
+    if (noneCompleted)
+        std::cout << FormatNoRunCompleted(first.Series());
+    else
+        std::cout << FormatReportUtf8(first) << '\n' << FormatConfidenceSummary(first.Series());
+    std::cout << "Generator: philox, seed " << options.CounterSeed() << ", runs " << options.FirstRun << " to "
+              << options.FirstRun + options.Runs - 1 << " of each of " << variants.size() << " variants\n\n";
     const std::vector<TSweepRow> rows = CompareSweep(sweep.Settings(), records);
-    std::cout << FormatSweepTable(rows) << std::flush;
+    std::cout << FormatSweepTable(rows);
+    const bool reported = CheckStandardOutput() == kExitClean;
 
     int status = failed > 0 ? kExitRunFailed : kExitClean;
     std::string error;
-    if (!options.ReportFile.empty() && !WriteReport(options.ReportFile, *records.front(), &error)) status = Fail(error);
+    if (!logError.empty()) status = FailWrite(logError);
+    if (!noneCompleted && !options.ReportFile.empty() && !WriteReport(options.ReportFile, first, &error))
+        status = FailWrite(error);
     if (!options.CsvFile.empty() &&
         !WriteSeriesCsv(options.CsvFile, series, CsvComments(options, variants), true, &error))
-        status = Fail(error);
-    if (!options.SweepCsvFile.empty() && !WriteSweepCsv(options.SweepCsvFile, rows, &error)) status = Fail(error);
+        status = FailWrite(error);
+    if (!options.SweepCsvFile.empty() && !WriteSweepCsv(options.SweepCsvFile, rows, &error)) status = FailWrite(error);
+    if (!reported) status = kExitRunFailed;
     return status;
+}
+}  // namespace
+
+int RunSweep(TBatchOptions& options, TMpiJob* job) {
+    std::vector<TSweepAxis> axes;
+    TSweepSettings settings;
+    // Checked before the log is opened: each check loads the scenario once.
+    if (!MakeVariants(options, axes, settings.Variants)) return kExitUsage;
+    if (job && !job->Prepare(options, {})) return kExitUsage;
+    if (!options.LogFile.empty()) {
+        OpenLog(options.LogFile.c_str());
+        if (!IsLogOpen()) return Fail("cannot write '" + options.LogFile + "'");
+    }
+    settings.FirstRun = options.FirstRun;
+    settings.RunCount = options.Runs;
+    settings.Seed = options.CounterSeed();
+    settings.Run.MaxModelTime = options.MaxModelTime;
+    settings.Run.Watched = false;
+    TSweepRunner sweep(settings);
+    const bool progress = isatty(STDERR_FILENO);
+    int runsAdded = 0;
+    sweep.OnRunEnd = [&](const TSweepTask& task, const TRunRecord& record) {
+        ++runsAdded;
+        ShowProgress(task, record, sweep.Settings(), progress);
+    };
+    // Ctrl-C abandons the run under way and starts no other.
+    TInterruptWatcher interrupt([&sweep] { sweep.RequestCancel(); });
+    std::string logError;
+    if (job) {
+        bool gathered = false;
+        const int status = job->RunSweep(sweep, sweep.OnRunEnd, gathered);
+        logError = CloseRunLog(options.LogFile);
+        if (!gathered) return status;
+    } else {
+        const TSeriesRunner::TOutcome outcome = sweep.RunAll();
+        logError = CloseRunLog(options.LogFile);
+        if (outcome != TSeriesRunner::TOutcome::Finished) {
+            if (!TInterruptWatcher::Interrupted()) return Fail("the sweep stopped before its end");
+            return SweepInterrupted(runsAdded, sweep.Settings(), progress, logError);
+        }
+    }
+    return ReportSweep(options, sweep, logError);
 }

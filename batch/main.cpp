@@ -3,10 +3,7 @@
 // allowed here.
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -32,12 +29,6 @@
 namespace {
 namespace fs = std::filesystem;
 
-// An output lost after the series ran: the runs are done, the data is not.
-int FailWrite(const std::string& message) {
-    Fail(message);
-    return kExitRunFailed;
-}
-
 // Every output, checked before the first run; false with the messages
 // printed when one cannot be written.
 bool OutputsWritable(const TBatchOptions& options) {
@@ -53,18 +44,6 @@ bool OutputsWritable(const TBatchOptions& options) {
         if (!refusal.empty()) good = Fail(refusal) == kExitClean;
     }
     return good;
-}
-
-// Standard output on a full disk or a closed pipe fails only at the flush.
-int CheckStandardOutput() {
-    errno = 0;
-    // The stream hands its bytes to stdout, whose flush sees the error.
-    const bool streamed = std::cout.flush().good();
-    int error = errno;
-    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    if (flushed && streamed) return kExitClean;
-    if (error == 0) error = errno;
-    return FailWrite("cannot write standard output" + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
 }
 
 // File names on the command line are relative to where the tool started,
@@ -170,7 +149,7 @@ int Run(TBatchOptions options, TMpiJob* job) {
         if (!overrides) return kExitUsage;
     }
     if (!OutputsWritable(options)) return kExitUsage;
-    if (job && !job->Prepare(options)) return kExitUsage;
+    if (job && !job->Prepare(options, OverrideComments(overrides.get()))) return kExitUsage;
     std::unique_ptr<TEventTrace> trace;
     if (!options.TraceFile.empty()) {
         trace = std::make_unique<TEventTrace>();
@@ -204,17 +183,16 @@ int Run(TBatchOptions options, TMpiJob* job) {
     };
     std::unique_ptr<TWarStatistics> record;
     bool interrupted = false;
-    int logError = 0;
-    bool logWritten = true;
+    std::string logError;
     if (job) {
         // Spread over processes: a failed run ends the job, and only the
         // first process, holding every run's record, reports.
         const int status = job->RunSeries(runner, options, runner.OnRunEnd, record);
-        logWritten = CloseLog(&logError);
+        logError = CloseRunLog(options.LogFile);
         if (!record) return status;
     } else {
         const TSeriesRunner::TOutcome outcome = runner.RunAll();
-        logWritten = CloseLog(&logError);
+        logError = CloseRunLog(options.LogFile);
         interrupted = outcome != TSeriesRunner::TOutcome::Finished;
         if (interrupted && !TInterruptWatcher::Interrupted()) return Fail("the series stopped before its end");
         if (progress && interrupted) std::fputc('\n', stderr);
@@ -222,14 +200,13 @@ int Run(TBatchOptions options, TMpiJob* job) {
     }
     // Only failed runs: their figures are zeros that would read as a result.
     // (Counted in the record, which also holds the runs of other processes.)
-    const bool noneCompleted = record && std::all_of(record->Series().Runs().begin(), record->Series().Runs().end(),
-                                                     [](const TRunResult& run) { return run.Failed; });
+    const bool noneCompleted = record && NoRunCompleted(record->Series());
     if (overrides)
         for (const TScenarioOverride& item : overrides->Items())
             std::cout << "Override: " << DisplayText(item.Text()) << '\n';
     if (interrupted) std::cout << "Interrupted after " << runner.RunsEnded() << " of " << options.Runs << " runs\n";
     if (noneCompleted)
-        std::cout << "No run completed: all " << record->Series().Runs().size() << " runs failed\n";
+        std::cout << FormatNoRunCompleted(record->Series());
     else if (record)
         std::cout << FormatReportUtf8(*record) << '\n'
                   << FormatConfidenceSummary(record->Series())
@@ -238,7 +215,7 @@ int Run(TBatchOptions options, TMpiJob* job) {
 
     int status = interrupted ? TInterruptWatcher::kExitStatus : runner.FailedRuns() > 0 ? kExitRunFailed : kExitClean;
     std::string error;
-    if (!logWritten) status = FailWrite("cannot write '" + options.LogFile + "': " + std::strerror(logError));
+    if (!logError.empty()) status = FailWrite(logError);
     if (trace && !trace->Close()) status = FailWrite(trace->Error());
     if (record && !noneCompleted && !options.ReportFile.empty() && !WriteReport(options.ReportFile, *record, &error))
         status = FailWrite(error);

@@ -58,8 +58,13 @@ void TSeriesRunner::Start() {
 
 void TSeriesRunner::RequestCancel() {
     std::lock_guard<std::mutex> guard(workerMutex);
-    if (!active) return;
     cancelRequested = true;
+    if (!active) {
+        // Runs executed one by one: the current statistics record is the
+        // run's own, or a finished series' that must stay current.
+        if (worker) worker->Stop();
+        return;
+    }
     // Detached before the run is stopped, so that the stopped run adds
     // nothing to any record.
     WarStatistics.store(nullptr);

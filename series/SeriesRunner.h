@@ -89,7 +89,9 @@ public:
 
     void Start();
     // Any thread: stops the run under way (it adds nothing) and starts no
-    // other; the series ends as cancelled.
+    // other; the series ends as cancelled. Outside a series it stops the run
+    // ExecuteRun has under way and every later one: their records say
+    // Stopped.
     void RequestCancel();
     // Driving thread: RequestCancel, then waits for every worker. Inside a
     // notification it only requests; the series ends when that returns.

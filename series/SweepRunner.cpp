@@ -129,12 +129,18 @@ void TSweepRunner::BeginAdding() {
     WarStatistics.store(nullptr);
 }
 
-void TSweepRunner::RunAll() {
+TSeriesRunner::TOutcome TSweepRunner::RunAll() {
     for (const TSweepTask& task : Tasks()) {
         const TRunRecord record = ExecuteTask(task);
+        if (record.Stopped) return TSeriesRunner::TOutcome::Cancelled;
         Add(task.Variant, record);
         if (OnRunEnd) OnRunEnd(task, record);
     }
+    return TSeriesRunner::TOutcome::Finished;
+}
+
+void TSweepRunner::RequestCancel() {
+    for (const auto& runner : runners) runner->RequestCancel();
 }
 
 std::vector<std::unique_ptr<TWarStatistics>> TSweepRunner::TakeStatistics() {

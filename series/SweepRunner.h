@@ -98,8 +98,12 @@ public:
     // one, and would take the values of that run.
     void BeginAdding();
     // Every task, in order, each record added at once. OnRunEnd is told
-    // after each.
-    void RunAll();
+    // after each. Cancelled when RequestCancel stopped a run, which is not
+    // added: the sweep cannot be finished then.
+    TSeriesRunner::TOutcome RunAll();
+    // Any thread: stops the task under way and every later one, in this
+    // process; their records say Stopped.
+    void RequestCancel();
     std::function<void(const TSweepTask& task, const TRunRecord& record)> OnRunEnd;
 
     // Once every run of every variant has been added: the variants' finished

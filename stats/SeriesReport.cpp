@@ -73,8 +73,7 @@ std::string FormatSeriesCsv(const std::vector<const TSeriesResults*>& variants,
     std::set<TSeriesResults::TColumn> columns;
     for (const TSeriesResults* series : variants) columns.insert(series->Columns().begin(), series->Columns().end());
 
-    std::string csv;
-    for (const std::string& comment : comments) csv += "# " + comment + "\r\n";
+    std::string csv = FormatSeriesCsvComments(comments);
     csv += variantColumn ? "variant,run,start_state," : "run,start_state,";
     csv += CsvField(kDestroyedTargetsLabel) + "," + CsvField(kBreakthroughLabel) + "," + CsvField(kDurationLabel) +
            ",error,repeat_of";
@@ -103,6 +102,12 @@ std::string FormatSeriesCsv(const std::vector<const TSeriesResults*>& variants,
     return csv;
 }
 
+std::string FormatSeriesCsvComments(const std::vector<std::string>& comments) {
+    std::string lines;
+    for (const std::string& comment : comments) lines += "# " + comment + "\r\n";
+    return lines;
+}
+
 std::string FormatSeriesCsv(const TSeriesResults& series) {
     return FormatSeriesCsvHeader(series) + FormatSeriesCsvRows(series, 0);
 }
@@ -114,6 +119,14 @@ bool WriteSeriesCsv(const std::string& path, const TSeriesResults& series, std::
 bool WriteSeriesCsv(const std::string& path, const std::vector<const TSeriesResults*>& variants,
                     const std::vector<std::string>& comments, bool variantColumn, std::string* error) {
     return WriteFileAtomically(path, FormatSeriesCsv(variants, comments, variantColumn), error);
+}
+
+bool NoRunCompleted(const TSeriesResults& series) {
+    return std::all_of(series.Runs().begin(), series.Runs().end(), [](const TRunResult& run) { return run.Failed; });
+}
+
+std::string FormatNoRunCompleted(const TSeriesResults& series) {
+    return "No run completed: all " + std::to_string(series.Runs().size()) + " runs failed\n";
 }
 
 std::string FormatConfidenceSummary(const TSeriesResults& series) {

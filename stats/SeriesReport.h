@@ -24,12 +24,20 @@ std::string FormatSeriesCsvRows(const TSeriesResults& series, std::size_t from);
 // variant, a value 0 where a variant has no such column.
 std::string FormatSeriesCsv(const std::vector<const TSeriesResults*>& variants,
                             const std::vector<std::string>& comments, bool variantColumn);
+// The comment lines that head such a table (none for no comments).
+std::string FormatSeriesCsvComments(const std::vector<std::string>& comments);
 
 // Writes FormatSeriesCsv as the whole file, replaced only once complete;
 // false, with the reason in *error when given, when it cannot be written.
 bool WriteSeriesCsv(const std::string& path, const TSeriesResults& series, std::string* error = nullptr);
 bool WriteSeriesCsv(const std::string& path, const std::vector<const TSeriesResults*>& variants,
                     const std::vector<std::string>& comments, bool variantColumn, std::string* error = nullptr);
+
+// Whether every run of the series ended by an error: its figures are then
+// zeros that would read as a result, and the line below stands for its
+// report.
+bool NoRunCompleted(const TSeriesResults& series);
+std::string FormatNoRunCompleted(const TSeriesResults& series);
 
 // The 95 % intervals of the series in plain UTF-8 lines, for a terminal,
 // over the runs that repeat no earlier run. It is deliberately not in the

@@ -101,6 +101,10 @@ grep -qxF "kelmora-batch: the series stopped; runs 1 to 1 finished (their table:
 series 1 stop1 --runs 1 --set run.max_model_time=60 || fail "run 1 alone: status $?"
 cmp -s <(grep '^1,' "$work/stop1.csv") <(grep '^1,' "$work/stop3.csv.partial") ||
   fail "stopped series: the partial table does not hold run 1"
+# Headed as the complete table is, with the overrides its rows come from:
+# here it holds just the table of run 1 alone.
+cmp -s "$work/stop1.csv" "$work/stop3.csv.partial" ||
+  fail "stopped series: the partial table is not the table of its runs: $(head -2 "$work/stop3.csv.partial")"
 dir="$fixture"
 
 # Refused before any run, with status 2 and a message naming the way out.

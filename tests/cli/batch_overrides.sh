@@ -99,4 +99,17 @@ set_sam=1|'set_sam=1' is not an override
 set_sam.max-R=1|is not an override
 CASES
 
+# A series stopped by Ctrl-C keeps the table of its finished runs, headed by
+# the overrides they ran with, as the complete table would be.
+"$batch" --dir "$scenarios/large" --runs 1000 --set set_sam.destroyP=0.5 --csv "$work/int.csv" \
+  > /dev/null 2>&1 &
+pid=$!
+sleep 2
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 130 ] || fail "interrupted series with --set: exit status $status"
+[ "$(head -n 1 "$work/int.csv")" = $'# override: set_sam.destroyP=0.5\r' ] ||
+  fail "interrupted series with --set: the table begins with $(head -n 1 "$work/int.csv")"
+
 finish "batch override checks passed"

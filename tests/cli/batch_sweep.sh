@@ -82,4 +82,70 @@ done <<'CASES'
 --rng philox --sweep set_sam.maxR=1,2 --trace t.txt|--trace follows one series
 CASES
 
-finish "batch sweep: variants equal to plain series, combinations, refused sweeps"
+# --max-model-time bounds every run of every variant as it bounds a plain
+# series: the demo raid cannot end in 0.5 s, so every run fails, the first
+# variant is reported as its plain series reports it (no figures, no report
+# file) and the status says so.
+status=0
+"$batch" --dir "$demo" --runs 2 --rng philox --max-model-time 0.5 --sweep set_sam.maxR=20000,30000 \
+  --csv "$work/limit.csv" --report "$work/limit.txt" > "$work/limit.out" 2> "$work/limit.err" || status=$?
+[ "$status" -eq 1 ] || fail "sweep with --max-model-time: exit status $status"
+[ "$(grep -c 'did not end within max_model_time = 0.5 s' "$work/limit.err")" -eq 4 ] ||
+  fail "sweep with --max-model-time: not every run failed: $(cat "$work/limit.err")"
+"$batch" --dir "$demo" --runs 2 --rng philox --max-model-time 0.5 --set set_sam.maxR=20000 \
+  --csv "$work/limit1.csv" > "$work/limit1.out" 2> /dev/null || true
+cmp -s <(sed -n '/^Generator:/q;p' "$work/limit.out") "$work/limit1.out" ||
+  fail "sweep with --max-model-time: stdout differs from the plain series: $(head -3 "$work/limit.out")"
+cmp -s <(variant_rows "$work/limit.csv" 1) <(rows "$work/limit1.csv") ||
+  fail "sweep with --max-model-time: the first variant's rows differ from the plain series'"
+[ -e "$work/limit.txt" ] && fail "sweep with --max-model-time: a report of failed runs was written"
+
+# An output lost after the runs: status 1, as for a plain series, with the
+# message; never success.
+sweep=(--dir "$demo" --runs 2 --rng philox --sweep set_sam.maxR=20000,30000)
+while IFS='|' read -r target message; do
+  status=0
+  if [ "$target" = stdout ]; then
+    "$batch" "${sweep[@]}" > /dev/full 2> "$work/full.err" || status=$?
+  else
+    "$batch" "${sweep[@]}" "$target" /dev/full > /dev/null 2> "$work/full.err" || status=$?
+  fi
+  [ "$status" -eq 1 ] || fail "$target on a full disk: exit status $status"
+  grep -qxF "kelmora-batch: $message" "$work/full.err" || fail "$target on a full disk: $(cat "$work/full.err")"
+done <<'CASES'
+--log|cannot write '/dev/full': No space left on device
+--csv|cannot write '/dev/full': No space left on device
+--report|cannot write '/dev/full': No space left on device
+--sweep-csv|cannot write '/dev/full': No space left on device
+stdout|cannot write standard output: No space left on device
+CASES
+
+# Ctrl-C (or SIGTERM) during a sweep: the run under way is abandoned and no
+# other starts; an unfinished sweep has no comparison, so it says so, prints
+# and writes no report or table, and ends with the interrupt status.
+interrupt_sweep() {  # signal
+  local signal="$1"
+  rm -f "$work"/int.*
+  "$batch" --dir "$2/scenarios/large" --runs 1000 --rng philox --sweep set_sam.destroyP=0.8,0.9 \
+    --csv "$work/int.csv" --sweep-csv "$work/int.sweep" --report "$work/int.txt" \
+    > "$work/int.out" 2> "$work/int.err" &
+  local pid=$!
+  sleep 2
+  kill "-$signal" "$pid"
+  local signalled=$SECONDS
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" -eq 130 ] || fail "$signal during a sweep: exit status $status ($(cat "$work/int.err"))"
+  [ $((SECONDS - signalled)) -le 20 ] || fail "$signal during a sweep: it went on for $((SECONDS - signalled)) s"
+  grep -qE '^kelmora-batch: the sweep was interrupted after [0-9]+ of 2000 runs: no report$' "$work/int.err" ||
+    fail "$signal during a sweep: $(cat "$work/int.err")"
+  [ -s "$work/int.out" ] && fail "$signal during a sweep: an unfinished sweep was reported"
+  for file in "$work/int.csv" "$work/int.sweep" "$work/int.txt"; do
+    [ -e "$file" ] && fail "$signal during a sweep: $(basename "$file") was written"
+  done
+  return 0
+}
+interrupt_sweep INT "$2"
+interrupt_sweep TERM "$2"
+
+finish "batch sweep: variants equal to plain series, combinations, refused sweeps, limits, lost outputs, Ctrl-C"

@@ -75,20 +75,6 @@ void AddBrokenObject(Ini::TIniData& data) {
                               {"Z", Number(0)}});
 }
 
-// Calls the action once, on the worker, at the given event of the run.
-class EventTrigger : public IEventTracer {
-public:
-    EventTrigger(int atEvent, std::function<void()> action) : AtEvent(atEvent), Action(std::move(action)) {}
-    void EventExecuted(unsigned, const char*, TWarObject*) override {
-        if (++Events == AtEvent) Action();
-    }
-    std::atomic<int> Events{0};
-
-private:
-    int AtEvent;
-    std::function<void()> Action;
-};
-
 // What a runner told its observers.
 struct Observed {
     std::vector<int> Started;
@@ -333,6 +319,19 @@ TEST(SeriesRunner, FinishPartialHasNothingWithoutACancelledAcceptedRun) {
     early.OnRunStart = [&early](int) { early.RequestCancel(); };
     EXPECT_EQ(early.RunAll(), TSeriesRunner::TOutcome::Cancelled);
     EXPECT_EQ(early.FinishPartial(), nullptr);
+}
+
+// A window cancels its runner also after the series ended: the finished
+// record stays the current one, for the statistics it shows.
+TEST(SeriesRunner, CancelAfterTheEndLeavesTheFinishedRecordCurrent) {
+    TempDir dir;
+    WriteFile("war.ini", kOneObjectScenario);
+    TSeriesRunner runner(Series(1, 2));
+    ASSERT_EQ(runner.RunAll(), TSeriesRunner::TOutcome::Finished);
+    runner.Cancel();
+    const std::unique_ptr<TWarStatistics> record = runner.TakeStatistics();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(WarStatistics.load(), record.get());
 }
 
 // The limit given to the series bounds every run over the scenario's own:

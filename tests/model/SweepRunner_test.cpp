@@ -8,6 +8,7 @@
 #include "stats/SeriesReport.h"
 #include "support/TestSupport.h"
 
+using testing_support::EventTrigger;
 using testing_support::TempDir;
 
 namespace {
@@ -116,6 +117,25 @@ TEST_F(SweepRunnerTest, RecordsMadeBeforehandLeaveTheRunUnderWayCurrent) {
     const TWarStatistics runUnderWay;
     sweep.Add(tasks[0].Variant, first);
     EXPECT_EQ(WarStatistics.load(), &runUnderWay);
+}
+
+// Ctrl-C in a sweep: the run under way stops, no later task runs a single
+// event, nothing is added and the sweep cannot be finished.
+TEST_F(SweepRunnerTest, CancelStopsTheRunUnderWayAndEveryLaterTask) {
+    TSweepRunner* running = nullptr;
+    EventTrigger trigger(20, [&running] { running->RequestCancel(); });
+    settings.Run.Tracer = &trigger;
+    TSweepRunner sweep(settings);
+    running = &sweep;
+    int added = 0;
+    sweep.OnRunEnd = [&added](const TSweepTask&, const TRunRecord&) { ++added; };
+
+    EXPECT_EQ(sweep.RunAll(), TSeriesRunner::TOutcome::Cancelled);
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(trigger.Events, 20);
+    for (const TSweepTask& task : sweep.Tasks()) EXPECT_TRUE(sweep.ExecuteTask(task).Stopped) << task.Variant;
+    EXPECT_EQ(trigger.Events, 20);
+    EXPECT_THROW(sweep.TakeStatistics(), std::logic_error);
 }
 
 TEST_F(SweepRunnerTest, RefusesToFinishWithRunsMissing) {

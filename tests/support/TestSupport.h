@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -78,6 +80,21 @@ public:
         TWarObject* Object;
     };
     std::vector<Entry> Events;
+};
+
+// Calls the action once, on the worker, at the given event (counted over
+// every run it traces): a request from another thread in the middle of a run.
+class EventTrigger : public IEventTracer {
+public:
+    EventTrigger(int atEvent, std::function<void()> action) : AtEvent(atEvent), Action(std::move(action)) {}
+    void EventExecuted(unsigned, const char*, TWarObject*) override {
+        if (++Events == AtEvent) Action();
+    }
+    std::atomic<int> Events{0};
+
+private:
+    int AtEvent;
+    std::function<void()> Action;
 };
 
 // One call of an IDrawing operation, recorded for comparison.
