@@ -83,8 +83,10 @@ void Declare(CLI::App& app, TBatchOptions& options, TTypedValues& typed) {
         "report (means over the runs) to standard output.");
     app.footer(
         "File names are taken relative to the folder the tool was started in.\n"
-        "Outputs are checked before the first run. Ctrl-C ends the run under way\n"
-        "and reports the runs finished before it; a second Ctrl-C ends at once.\n"
+        "Outputs are checked before the first run. Ctrl-C ends the run under way;\n"
+        "a series then reports the runs finished before it, a sweep reports\n"
+        "nothing (its variants are compared run by run). A second Ctrl-C ends at\n"
+        "once.\n"
         "Exit status: 0 every run ended normally, 1 some run ended with an error\n"
         "or an output could not be written, 2 bad arguments or an output that\n"
         "cannot be created, 130 interrupted.\n");
