@@ -54,7 +54,13 @@ TEnemyBomber::TEnemyBomber(TBomberAirfield* home_, TTH* tth_)
       bombDamage(tth_->Get("bombDamage", 2.0f)),
       bombSigma(tth_->Get("bombSigma", 1.0f)),
       potentialDamageFull(tth_->Get("potential_damage_full", 0.0f)),
-      potentialDamageEmpty(tth_->Get("potential_damage_empty", 0.0f)) {
+      potentialDamageEmpty(tth_->Get("potential_damage_empty", 0.0f)),
+      minV(tth_->Get("minV", 0.0f)),
+      maxV(tth_->Get("maxV", 0.0f)),
+      maxVertV(tth_->Get("maxVertV", 0.0f)),
+      minH(tth_->Get("minH", 0.0f)),
+      maxH(tth_->Get("maxH", 0.0f)),
+      asideAngle(tth_->Get("AsideAngle", 0.0f)) {
     RequireFiniteKeys(tth_);
     position = home->position;
 }
@@ -81,16 +87,12 @@ void TEnemyBomber::SetTarget(TGroundObject* target_, const Vector3D& aimPoint_) 
 // The draws are made in this order: speed, climb rate, the two heights and
 // the aside angle.
 void TEnemyBomber::Launch() {
-    const float minV = tth->Get("minV", 0.0f);
-    const float maxV = tth->Get("maxV", 0.0f);
-    const float minH = tth->Get("minH", 0.0f);
-    const float maxH = tth->Get("maxH", 0.0f);
     speed = PerMillisecond(minV + UniformFloat() * (maxV - minV));
-    climbRate = PerMillisecond(UniformFloat() * tth->Get("maxVertV", 0.0f));
+    climbRate = PerMillisecond(UniformFloat() * maxVertV);
     approachHeight = minH + UniformFloat() * (maxH - minH);
     attackHeight = minH + UniformFloat() * (maxH - minH);
     goingAside = 1;
-    const float phi = (UniformFloat() - 0.5f) * tth->Get("AsideAngle", 0.0f);
+    const float phi = (UniformFloat() - 0.5f) * asideAngle;
 
     // The aside leg ends at the foot of the perpendicular from the target
     // onto the course turned by phi. A target right below the bomber gives

@@ -47,6 +47,13 @@ public:
     // Read once: the allocation asks for them at every radar look.
     float potentialDamageFull;
     float potentialDamageEmpty;
+    // The ranges a launch draws from, read once with the rest of the set.
+    float minV;
+    float maxV;
+    float maxVertV;
+    float minH;
+    float maxH;
+    float asideAngle;
     float approachHeight = 0.0f;
     float attackHeight = 0.0f;
     float climbRate = 0.0f;
