@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/StudyRunner.h"
 
-#include <sched.h>
-
 #include <QMetaObject>
 #include <algorithm>
 #include <cmath>
@@ -15,13 +13,6 @@ namespace {
 // Whether a study holds the ticket; read and written on the window's thread.
 bool studyRunning = false;
 }  // namespace
-
-int StudyThreadCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
 
 QString StudyDurationText(double seconds) {
     const long long whole = std::max(0LL, std::llround(seconds));
@@ -90,38 +81,6 @@ void TStudyThread::Start(std::function<void(TStudyThread&)> work, QObject* conte
     });
 }
 
-TParallelOutcome TStudyThread::Run(TRunTasks tasks, int threads) {
-    auto add = std::move(tasks.Add);
-    tasks.Add = [this, add](int task, TComputedRun& run) {
-        add(task, run);
-        ++added;
-    };
-    TParallelRuns runs(std::move(tasks), threads);
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        parallel = &runs;
-    }
-    // A cancel that came before the runs existed stops them at once.
-    if (cancelled.load()) runs.RequestCancel();
-    TParallelOutcome outcome;
-    try {
-        outcome = runs.Run();
-    } catch (...) {
-        std::lock_guard<std::mutex> guard(mutex);
-        parallel = nullptr;
-        throw;
-    }
-    std::lock_guard<std::mutex> guard(mutex);
-    parallel = nullptr;
-    return outcome;
-}
-
-void TStudyThread::RequestCancel() {
-    cancelled = true;
-    std::lock_guard<std::mutex> guard(mutex);
-    if (parallel) parallel->RequestCancel();
-}
-
 // A run's worker ends through the user-interface calls when their hook is
 // installed: the window's thread keeps delivering them while it waits, or
 // the runs under way would never end.
@@ -130,44 +89,4 @@ void TStudyThread::Join() {
     if (TUiCalls::OnUiThread())
         while (running.load()) TUiCalls::WaitAndDrain(std::chrono::milliseconds(5));
     thread.join();
-}
-
-TRunTasks SeriesTasks(const TSeriesSettings& settings, std::uint64_t seed, TRunAccumulator& accumulator) {
-    TRunTasks tasks;
-    tasks.Count = settings.RunCount;
-    tasks.CaptureLog = IsLogOpen();
-    tasks.MakeExecutor = [settings, seed] {
-        auto runner = std::make_shared<TSeriesRunner>(settings, std::make_unique<TCounterGenerator>(seed));
-        TRunExecutor executor;
-        executor.Execute = [runner, first = settings.FirstRun](int task) {
-            TComputedRun run;
-            run.Record = runner->ExecuteRun(first + task);
-            return run;
-        };
-        executor.Cancel = [runner] { runner->RequestCancel(); };
-        return executor;
-    };
-    tasks.Add = [&accumulator](int, TComputedRun& run) { accumulator.Add(run.Record); };
-    return tasks;
-}
-
-TRunTasks SweepTasks(TSweepRunner& sweep, const std::vector<TSweepTask>& list) {
-    TRunTasks tasks;
-    tasks.Count = static_cast<int>(list.size());
-    tasks.CaptureLog = IsLogOpen();
-    tasks.MakeExecutor = [&sweep, &list] {
-        auto own = std::make_shared<TSweepRunner>(sweep.Settings());
-        TRunExecutor executor;
-        executor.Execute = [own, &list](int task) {
-            TComputedRun run;
-            run.Record = own->ExecuteTask(list.at(static_cast<std::size_t>(task)));
-            return run;
-        };
-        executor.Cancel = [own] { own->RequestCancel(); };
-        return executor;
-    };
-    tasks.Add = [&sweep, &list](int task, TComputedRun& run) {
-        sweep.Add(list[static_cast<std::size_t>(task)].Variant, run.Record);
-    };
-    return tasks;
 }

@@ -15,6 +15,7 @@
 #include "series/ParallelRuns.h"
 #include "series/SeriesRunner.h"
 #include "series/SweepRunner.h"
+#include "series/ThreadedSeries.h"
 
 // The studies of the window (a batch of the counter-based generator, a
 // sweep) computed on every usable core while the event loop goes on. The
@@ -22,9 +23,6 @@
 // the study's own: the window's thread only reads the count of runs added
 // and is told once the study has ended. A run owns its state, so a run on
 // the map meanwhile neither sees nor changes the study's numbers.
-
-// The processor cores this process may use (its affinity mask), at least 1.
-int StudyThreadCount();
 
 // The text of a duration for the progress of a study: "0:07", "12:40",
 // "1:02:03".
@@ -52,7 +50,7 @@ private:
     bool held = false;
 };
 
-// The tasks of TParallelRuns on a thread of their own.
+// A study's runs on threads, driven from a thread of the study's own.
 class TStudyThread {
 public:
     TStudyThread() = default;
@@ -61,17 +59,19 @@ public:
     TStudyThread(const TStudyThread&) = delete;
     TStudyThread& operator=(const TStudyThread&) = delete;
 
-    // Runs work on the study's thread; work calls Run with its tasks. Once
-    // work has returned, onEnd is called on the thread of context, which
-    // owns this object, with the error work threw, if any.
+    // Runs work on the study's thread; work runs the study's runs on
+    // Threads() and tells RunAdded of each run added. Once work has
+    // returned, onEnd is called on the thread of context, which owns this
+    // object, with the error work threw, if any.
     void Start(std::function<void(TStudyThread&)> work, QObject* context,
                std::function<void(const std::string& error)> onEnd);
-    // On the study's thread, from work: computes the tasks on the threads,
-    // counting each run added. RequestCancel stops it.
-    TParallelOutcome Run(TRunTasks tasks, int threads);
+    // The runs under way, for RunSeriesOnThreads or RunSweepOnThreads.
+    TRunningThreads& Threads() { return threads; }
+    // On the study's thread: one more run was added.
+    void RunAdded() { ++added; }
     // Any thread: the runs under way stop, and no other starts.
-    void RequestCancel();
-    bool CancelRequested() const { return cancelled.load(); }
+    void RequestCancel() { threads.Cancel(); }
+    bool CancelRequested() const { return threads.CancelRequested(); }
     // Runs added so far.
     int Added() const { return added.load(); }
     bool Running() const { return running.load(); }
@@ -83,15 +83,7 @@ private:
     // Cleared on the window's thread when this object goes, read there by
     // the end notification.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-    std::mutex mutex;  // guards parallel
-    TParallelRuns* parallel = nullptr;
-    std::atomic<bool> cancelled{false};
+    TRunningThreads threads;
     std::atomic<bool> running{false};
     std::atomic<int> added{0};
 };
-
-// The tasks of a series of the counter-based generator: run FirstRun + task
-// on a runner of each thread's own, added in run order to the record.
-TRunTasks SeriesTasks(const TSeriesSettings& settings, std::uint64_t seed, TRunAccumulator& accumulator);
-// The tasks of a sweep, variant by variant, added to the sweep's records.
-TRunTasks SweepTasks(TSweepRunner& sweep, const std::vector<TSweepTask>& list);

@@ -159,7 +159,7 @@ bool TSweepDialog::StartSweep() {
     StartButton->setEnabled(false);
     running = true;
     clock.start();
-    const int threads = std::max(1, std::min(threadCount > 0 ? threadCount : StudyThreadCount(), totalRuns));
+    const int threads = SeriesThreads(false, threadCount, totalRuns);
     study = std::make_unique<TStudyThread>();
     study->Start([next, threads](TStudyThread& thread) { Compute(thread, *next, threads); }, this,
                  [this](const std::string& error) { SweepEnded(error); });
@@ -171,11 +171,8 @@ bool TSweepDialog::StartSweep() {
 // On the study's thread: every record of the sweep is made and added here.
 void TSweepDialog::Compute(TStudyThread& thread, TSweepResults& computed, int threads) {
     TSweepRunner sweep(computed.Settings);
-    const std::vector<TSweepTask> list = sweep.Tasks();
-    // Before any run starts: a new record becomes the thread's current one.
-    sweep.BeginAdding();
-    const TParallelOutcome outcome = thread.Run(SweepTasks(sweep, list), threads);
-    if (outcome.Added < static_cast<int>(list.size())) return;
+    sweep.OnRunEnd = [&thread](const TSweepTask&, const TRunRecord&) { thread.RunAdded(); };
+    if (RunSweepOnThreads(sweep, threads, thread.Threads()) != TSeriesRunner::TOutcome::Finished) return;
     computed.Records = sweep.TakeStatistics();
     computed.Rows = CompareSweep(sweep.Settings(), computed.Records);
 }

@@ -104,22 +104,19 @@ void TBatchModeling::StartOnThreads() {
     // The folder of this moment: another one opened meanwhile is not read.
     settings.Run.Scenario = TScenarioFile(QFile::encodeName(QDir::currentPath()).toStdString(), "war.ini");
     settings.Run.Watched = false;
-    const int threads = std::max(1, std::min(threadCount > 0 ? threadCount : StudyThreadCount(), runCount));
+    const int threads = SeriesThreads(false, threadCount, runCount);
     threaded = std::make_shared<TThreadedBatch>();
     study = std::make_unique<TStudyThread>();
     study->Start(
         [settings, seed = generatorSeed, threads, batch = threaded](TStudyThread& thread) {
-            auto record = std::make_unique<TWarStatistics>();
-            TRunAccumulator accumulator(*record, settings.FirstRun);
-            TRunTasks tasks = SeriesTasks(settings, seed, accumulator);
-            tasks.Add = [add = std::move(tasks.Add), &batch](int task, TComputedRun& run) {
+            TThreadedSeries series;
+            series.Settings = settings;
+            series.MakeGenerator = [seed] { return std::make_unique<TCounterGenerator>(seed); };
+            series.OnRunAdded = [&thread, &batch](const TComputedRun& run, const TWarStatistics&) {
                 if (run.Record.Failed && batch->FailedRuns++ == 0) batch->FirstError = run.Record.Error;
-                add(task, run);
+                thread.RunAdded();
             };
-            const TParallelOutcome outcome = thread.Run(std::move(tasks), threads);
-            if (outcome.Added == 0) return;
-            record->Finish(CompletedRuns(record->Series()));
-            batch->Record = std::move(record);
+            batch->Record = RunSeriesOnThreads(series, threads, thread.Threads()).Record;
         },
         this, [this](const std::string& error) { ThreadsEnded(error); });
 }

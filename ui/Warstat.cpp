@@ -132,7 +132,7 @@ void TBatchOptions::GeneratorChanged() {
     const bool counter = GeneratorBox->currentIndex() == 1;
     SeedEdit->setEnabled(counter);
     NumRunsEdit->setMaximum(counter ? kMaxCounterRuns : kMaxClassicRuns);
-    RunsNote->setText(counter ? QString("До 100 000 прогонов, на всех ядрах процессора (%1).").arg(StudyThreadCount())
+    RunsNote->setText(counter ? QString("До 100 000 прогонов, на всех ядрах процессора (%1).").arg(UsableCores())
                               : QString("До %1 прогонов: каждый прогон продолжает последовательность\n"
                                         "предыдущего, и прогоны идут друг за другом на одном ядре.")
                                     .arg(kMaxClassicRuns));
