@@ -94,13 +94,11 @@ grep -qxF "kelmora-batch: cannot write standard output: No space left on device"
 # ones reported and written, status 130.
 interrupt() {  # signal
   local signal="$1"
-  rm -f "$work/int.csv" "$work/int.txt"
+  rm -f "$work/int.csv" "$work/int.csv.partial" "$work/int.txt"
   "$batch" --dir "$root/scenarios/large" --runs 1000 --csv "$work/int.csv" --report "$work/int.txt" \
     > "$work/out" 2> "$work/err" &
   local pid=$!
-  # Wait for a few finished runs: the run log is not needed, the table's
-  # temporary file is written only at the end, so wait on time.
-  sleep 2
+  wait_for_lines "$work/int.csv.partial" 2
   kill "-$signal" "$pid"
   status=0
   wait "$pid" || status=$?

@@ -118,10 +118,7 @@ fi
 "$batch" --dir "$root/scenarios/large" --rng philox --runs 1000 --jobs 3 --csv "$work/int.csv" \
   --report "$work/int.report" > "$work/int.out" 2> "$work/int.err" &
 pid=$!
-for _ in $(seq 900); do
-  [ "$(cat "$work/int.csv.partial" 2> /dev/null | wc -l)" -ge 4 ] && break
-  sleep 0.1
-done
+wait_for_lines "$work/int.csv.partial" 4
 kill -INT "$pid"
 status=0
 wait "$pid" || status=$?

@@ -94,10 +94,7 @@ ls "$work/o" | grep -q '\.tmp\|\.partial' && fail "links: temporary files left: 
 # (Started without timeout, which cannot pass SIGKILL on: the loop bounds it.)
 "$batch" --dir "$root/scenarios/large" --runs 1000 --csv "$work/killed.csv" > /dev/null 2>&1 &
 pid=$!
-for _ in $(seq 600); do
-  [ "$(cat "$work/killed.csv.partial" 2> /dev/null | wc -l)" -ge 4 ] && break
-  sleep 0.1
-done
+wait_for_lines "$work/killed.csv.partial" 4
 kill -KILL "$pid"
 wait "$pid" || true
 [ -e "$work/killed.csv" ] && fail "killed: the table appeared"
@@ -118,10 +115,7 @@ mkdir -p "$work/t"
 "$batch" --dir "$root/scenarios/large" --runs 1000 --trace "$work/t/trace.txt" \
   --csv "$work/t/runs.csv" > /dev/null 2>&1 &
 pid=$!
-for _ in $(seq 600); do
-  [ "$(cat "$work/t/runs.csv.partial" 2> /dev/null | wc -l)" -ge 2 ] && break
-  sleep 0.1
-done
+wait_for_lines "$work/t/runs.csv.partial" 2
 ls "$work/t" | grep -q '^trace\.txt\.tmp' || fail "second Ctrl-C: no temporary trace while running: $(ls "$work/t")"
 kill -TERM "$pid"; kill -INT "$pid"
 status=0

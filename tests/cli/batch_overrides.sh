@@ -105,7 +105,7 @@ CASES
 "$batch" --dir "$scenarios/large" --runs 1000 --set set_sam.destroyP=0.5 --csv "$work/int.csv" \
   > /dev/null 2>&1 &
 pid=$!
-sleep 2
+wait_for_lines "$work/int.csv.partial" 2
 kill -INT "$pid"
 status=0
 wait "$pid" || status=$?

@@ -13,6 +13,19 @@ fail() {
   failures=$((failures + 1))
 }
 
+# Waits until a file being written has at least the given number of lines
+# (a series' partial table, one line per finished run after its header), so
+# that a signal sent next finds runs finished however loaded the machine is.
+# Gives up after two minutes.
+wait_for_lines() {  # file lines
+  for _ in $(seq 1200); do
+    [ "$(cat "$1" 2> /dev/null | wc -l)" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  echo "gave up waiting for $2 lines in $1" >&2
+  return 1
+}
+
 # Exits with the verdict; the message names the script's checks.
 finish() {
   if [ "$failures" -ne 0 ]; then
