@@ -12,7 +12,7 @@
 // run at a time; BeginRun comes from the starting thread before the run.
 // The file appears, complete, only when Close succeeds: a series that is
 // refused or given up leaves an existing file of that name as it was.
-class TEventTrace final : public IEventTracer {
+class TEventTrace final : public IRunObserver {
 public:
     TEventTrace() = default;
     TEventTrace(const TEventTrace&) = delete;

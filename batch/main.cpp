@@ -228,7 +228,7 @@ int Run(TCommandLineOptions options, TMpiJob* job) {
     settings.FirstRun = options.FirstRun;
     settings.RunCount = options.Runs;
     settings.Run.Scenario = ScenarioOf(options);
-    settings.Run.Tracer = trace.get();
+    settings.Run.Observer = trace.get();
     settings.Run.Overrides = overrides.get();
     settings.Run.MaxModelTime = options.MaxModelTime;
     settings.Run.Watched = false;

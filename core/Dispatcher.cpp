@@ -90,6 +90,7 @@ void TWarDispatcher::ObjectDeleted(TWarObject* deleted) {
     // Rebuilt even when nothing was removed: the rebuild may reorder events
     // of equal time, and runs depend on that order.
     std::make_heap(events.begin(), events.end(), std::less<TWarEvent>());
+    if (Observer) Observer->ObjectDeleted(deleted);
 }
 
 void TWarDispatcher::CheckEnd() {
@@ -131,7 +132,7 @@ bool TWarDispatcher::Step() {
 
 void TWarDispatcher::Execute(const TWarEvent& event) {
     Time = event.Time;
-    if (Tracer) Tracer->EventExecuted(event.Time, event.Name, event.Object);
+    if (Observer) Observer->EventExecuted(event.Time, event.Name, event.Object);
     event.Callback(event.Object, event.Argument);
 }
 

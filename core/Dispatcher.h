@@ -11,12 +11,9 @@
 #include <vector>
 
 #include "core/Drawing.h"
+#include "core/RunObserver.h"
 #include "core/Vector3D.h"
 #include "core/WarObject.h"
-
-// Wall-clock milliseconds that one model second lasts in a paced run; 0 runs
-// unpaced. The speed bar of the window writes it; a paced run reads it
-// before each event (a run nobody watches is unpaced by its pacer).
 
 // A scheduled call: a plain function, cast back to its class by the callee.
 using TEventCallback = void (*)(TWarObject* object, int argument);
@@ -51,15 +48,6 @@ public:
 
 protected:
     ~IPacer() = default;
-};
-
-// Told of every executed event, just before its callback runs.
-class IEventTracer {
-public:
-    virtual void EventExecuted(unsigned time, const char* name, TWarObject* object) = 0;
-
-protected:
-    ~IEventTracer() = default;
 };
 
 // Claims the run's dispatcher slot before the dispatcher registers itself,
@@ -111,7 +99,8 @@ public:
     // nothing, when that event is due after the limit of model time.
     bool Step();
     void SetPacer(IPacer* pacer) { Pacer = pacer; }
-    void SetTracer(IEventTracer* tracer) { Tracer = tracer; }
+    // Told of every event and every object deleted; null: nobody is.
+    void SetObserver(IRunObserver* observer) { Observer = observer; }
     // Whether a window may look at the model while it runs. Only then does
     // each event take the model's lock and are the labels drawn under the
     // symbols kept up to date; a run nobody watches (a batch series) saves
@@ -167,7 +156,7 @@ private:
     // The same object as a war object, for comparisons while it is destroyed.
     TWarObject* SelectedObject = nullptr;
     IPacer* Pacer = nullptr;
-    IEventTracer* Tracer = nullptr;
+    IRunObserver* Observer = nullptr;
     bool Watched = true;
 };
 

@@ -115,6 +115,7 @@ void TWarThread::Start() {
     if (Started) return;
     Started = true;
     Home = &TRun::Current();
+    StartedOnUiThread = TUiCalls::OnUiThread();
     OwnRun.Random = Home->Random;
     OwnRun.Statistics.store(Home->Statistics.load());
     OwnRun.LogSink = Home->LogSink;
@@ -213,7 +214,7 @@ void TWarThread::Execute() {
     try {
         std::unique_ptr<TWarDispatcher> dispatcher(new TWarDispatcher);
         dispatcher->SetPacer(this);
-        dispatcher->SetTracer(Tracer);
+        dispatcher->SetObserver(Observer);
         dispatcher->SetWatched(Watched);
         LoadScenario(*dispatcher, Scenario, Overrides);
         if (MaxModelTime != 0) dispatcher->SetMaxModelTime(MaxModelTime);
@@ -252,15 +253,18 @@ void TWarThread::ThreadMain() {
         Executed = true;
     }
     StateChanged.notify_all();
-    TUiCalls::Post([this] { EndNotification(); });
+    if (StartedOnUiThread)
+        TUiCalls::Post([this] { EndNotification(); });
+    else
+        EndNotification();
 }
 
-// Runs on the user-interface thread (or at the end of the worker without a
-// hook).
+// On the user-interface thread when it started the run, otherwise at the
+// end of the worker.
 void TWarThread::EndNotification() {
     // Before the creator hears of the end: it may start the next run at once.
     if (Home) Home->Random = OwnRun.Random;
-    if (OnTerminate) OnTerminate();
+    if (Observer) Observer->RunEnded();
     {
         // Notified under the lock: once it is released a waiter may destroy
         // this object, so nothing below touches it.

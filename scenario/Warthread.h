@@ -37,7 +37,10 @@ public:
 // One run of the model on a thread of its own: creates the dispatcher,
 // loads the scenario, steps until the run is over, honours pause and stop
 // requests, turns failures into a run-log line, destroys the dispatcher and
-// notifies its creator on the user-interface thread.
+// tells its observer that the run ended: on the user-interface thread when
+// that thread started it, so that a window hears of its run through its
+// event loop; otherwise on the worker, so that a study on threads of its own
+// never waits for the window.
 //
 // The run is the worker's own (Run()). It starts from what the thread that
 // starts it has current (TRun::Current() there): the random stream, the
@@ -97,12 +100,10 @@ public:
     // Any thread: the run adds nothing to any record from now on.
     void DetachStatistics() { OwnRun.Statistics.store(nullptr); }
 
-    // The end notification, delivered on the user-interface thread after
-    // the run (inline on the worker without a hook).
-    std::function<void()> OnTerminate;
-
     void SetScenario(const TScenarioFile& scenario) { Scenario = scenario; }
-    void SetTracer(IEventTracer* tracer) { Tracer = tracer; }
+    // Told of the run's events, deleted objects and end (IRunObserver says
+    // on which thread); it must outlive the run's end notification.
+    void SetObserver(IRunObserver* observer) { Observer = observer; }
     // Changes applied to the scenario as it is read; null: the file as it is.
     void SetOverrides(const IScenarioOverrides* overrides) { Overrides = overrides; }
     // Overrides the scenario's limit of model time (milliseconds, as
@@ -147,7 +148,10 @@ private:
     std::atomic<bool> HeldNow{false};
     bool Started = false;
     TScenarioFile Scenario{"war.ini"};
-    IEventTracer* Tracer = nullptr;
+    IRunObserver* Observer = nullptr;
+    // Whether the thread that started the run is the user-interface thread,
+    // which then delivers the end notification.
+    bool StartedOnUiThread = false;
     const IScenarioOverrides* Overrides = nullptr;
     unsigned MaxModelTime = 0;
     bool Watched = true;

@@ -131,12 +131,11 @@ void TSeriesRunner::LaunchRun(int run, bool notify) {
 
     std::unique_ptr<TWarThread> next = makeWorker();
     next->SetScenario(settings.Run.Scenario);
-    next->SetTracer(settings.Run.Tracer);
+    next->SetObserver(notify ? &workerObserver : settings.Run.Observer);
     next->SetOverrides(settings.Run.Overrides);
     next->SetMaxModelTime(settings.Run.MaxModelTime);
     next->SetWatched(settings.Run.Watched);
     next->SetTimeScale(settings.TimeScale);
-    if (notify) next->OnTerminate = [this] { RunEnded(); };
     next->SetPaused(paused);
     {
         std::lock_guard<std::mutex> guard(workerMutex);
@@ -170,6 +169,19 @@ void TSeriesRunner::Accept(TRunRecord record) {
     accumulator->Add(record);
     lastRecord = std::move(record);
     if (OnRunEnd) OnRunEnd(*lastRecord);
+}
+
+void TSeriesRunner::TWorkerObserver::EventExecuted(unsigned time, const char* name, TWarObject* object) {
+    if (IRunObserver* observer = series.settings.Run.Observer) observer->EventExecuted(time, name, object);
+}
+
+void TSeriesRunner::TWorkerObserver::ObjectDeleted(TWarObject* object) {
+    if (IRunObserver* observer = series.settings.Run.Observer) observer->ObjectDeleted(object);
+}
+
+void TSeriesRunner::TWorkerObserver::RunEnded() {
+    if (IRunObserver* observer = series.settings.Run.Observer) observer->RunEnded();
+    series.RunEnded();
 }
 
 // The end notification of a worker of Start's series, on the user-interface

@@ -23,7 +23,7 @@ class IScenarioOverrides;
 // What every run of a series is given.
 struct TRunSettings {
     TScenarioFile Scenario{"war.ini"};  // read afresh by each run
-    IEventTracer* Tracer = nullptr;     // told of every event of every run
+    IRunObserver* Observer = nullptr;   // told of what every run does
     const IScenarioOverrides* Overrides = nullptr;
     // The limit of model time per run in milliseconds, over the scenario's
     // own; 0 keeps the scenario's.
@@ -72,8 +72,8 @@ public:
     TSeriesRunner& operator=(const TSeriesRunner&) = delete;
 
     // Makes each run's worker, created suspended; the default is the
-    // program's TWarThread. The runner sets the worker's scenario, tracer,
-    // overrides and end notification, replacing any finish procedure.
+    // program's TWarThread. The runner sets the worker's scenario, observer
+    // and overrides.
     void SetWorkerFactory(TWorkerFactory factory) { makeWorker = std::move(factory); }
 
     // Told on the driving thread: before a run's worker starts; after a
@@ -137,9 +137,24 @@ private:
     void WaitForWorkers();
     void ReleaseEndedWorkers();
 
+    // The observer of the workers of Start's series: the end of a run comes
+    // to the series, which goes on with the next; the rest goes on to the
+    // observer the series was given.
+    class TWorkerObserver final : public IRunObserver {
+    public:
+        explicit TWorkerObserver(TSeriesRunner& series) : series(series) {}
+        void EventExecuted(unsigned time, const char* name, TWarObject* object) override;
+        void ObjectDeleted(TWarObject* object) override;
+        void RunEnded() override;
+
+    private:
+        TSeriesRunner& series;
+    };
+
     TSeriesSettings settings;
     std::unique_ptr<IRunGenerator> generator;
     TWorkerFactory makeWorker;
+    TWorkerObserver workerObserver{*this};
 
     std::unique_ptr<TWarStatistics> statistics;
     std::unique_ptr<TRunAccumulator> accumulator;

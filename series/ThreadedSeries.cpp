@@ -65,7 +65,7 @@ TRunExecutor SeriesExecutor(const TThreadedSeries& series) {
     auto state = std::make_shared<TState>();
     if (series.MakeRecorder) state->Recorder = series.MakeRecorder();
     TSeriesSettings own = series.Settings;
-    own.Run.Tracer = state->Recorder.get();
+    own.Run.Observer = state->Recorder.get();
     state->Runner = std::make_unique<TSeriesRunner>(own, series.MakeGenerator());
     TRunExecutor executor;
     executor.Execute = [state, first = own.FirstRun](int task) {

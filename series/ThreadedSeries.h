@@ -55,7 +55,7 @@ TParallelOutcome RunWatchedThreads(TRunTasks tasks, int threads, TRunningThreads
 // One run's events written down in memory, for a series computed on
 // threads: each thread has one, and the text goes to the trace when the
 // run's turn comes.
-class IRunEventRecorder : public IEventTracer {
+class IRunEventRecorder : public IRunObserver {
 public:
     // Owned and destroyed through this interface.
     virtual ~IRunEventRecorder() = default;
@@ -65,7 +65,7 @@ public:
 
 // A series to be computed on threads.
 struct TThreadedSeries {
-    // Run.Tracer is ignored: each thread writes its events to its recorder.
+    // Run.Observer is ignored: each thread writes its events to its recorder.
     TSeriesSettings Settings;
     // Each thread's generator, which places every run it is given.
     std::function<std::unique_ptr<IRunGenerator>()> MakeGenerator;

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include "core/Log.h"
-#include "scenario/Warthread.h"
 
 namespace {
 // Whether a study holds the ticket; read and written on the window's thread.
@@ -81,12 +80,9 @@ void TStudyThread::Start(std::function<void(TStudyThread&)> work, QObject* conte
     });
 }
 
-// A run's worker ends through the user-interface calls when their hook is
-// installed: the window's thread keeps delivering them while it waits, or
-// the runs under way would never end.
+// The study's runs end on their own threads, never through the window's
+// event loop, so the window's thread may simply wait.
 void TStudyThread::Join() {
     if (!thread.joinable() || thread.get_id() == std::this_thread::get_id()) return;
-    if (TUiCalls::OnUiThread())
-        while (running.load()) TUiCalls::WaitAndDrain(std::chrono::milliseconds(5));
     thread.join();
 }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Sweepwnd.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +15,7 @@
 #include "core/Encoding.h"
 #include "ui/KeyPicker.h"
 #include "ui/Messages.h"
+#include "ui/ScenarioFolder.h"
 
 namespace {
 constexpr int kMaxRuns = 100000;
@@ -40,7 +39,7 @@ TSweepDialog::TSweepDialog(QWidget* parent) : QDialog(parent) {
 
 void TSweepDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!running) Picker->Fill(QFile::encodeName(QDir::currentPath()).toStdString());
+    if (!running) Picker->Fill(ScenarioFileIn(ScenarioFolderOf(this)).Folder);
 }
 
 QString TSweepDialog::CheckTyped() {
@@ -53,7 +52,7 @@ QString TSweepDialog::CheckTyped() {
         if (!ParseSweepAxis((key + "=" + values).toStdString(), axis, error)) {
             refusal = RussianMessage(error);
         } else {
-            const TScenarioFile scenario(QFile::encodeName(QDir::currentPath()).toStdString(), "war.ini");
+            const TScenarioFile scenario = ScenarioFileIn(ScenarioFolderOf(this));
             const std::vector<std::string> errors =
                 CheckSweepVariants(scenario, MakeSweepVariants(TScenarioOverrides(), {axis}));
             if (!errors.empty()) refusal = RussianMessage(errors.front());
@@ -136,7 +135,7 @@ bool TSweepDialog::ReadFields(TSweepResults& next) {
     TSweepSettings& settings = next.Settings;
     settings.RunCount = RunsSpin->value();
     settings.Seed = seed;
-    settings.Run.Scenario = TScenarioFile(QFile::encodeName(QDir::currentPath()).toStdString(), "war.ini");
+    settings.Run.Scenario = ScenarioFileIn(ScenarioFolderOf(this));
     settings.Run.Watched = false;
     settings.Variants = MakeSweepVariants(TScenarioOverrides(), {axis});
     const std::vector<std::string> errors = CheckSweepVariants(settings.Run.Scenario, settings.Variants);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Warbatch.h"
 
-#include <QDir>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -13,6 +11,7 @@
 #include <algorithm>
 
 #include "core/Log.h"
+#include "ui/ScenarioFolder.h"
 #include "ui/Statwnd.h"
 #include "ui/StudyRunner.h"
 
@@ -86,6 +85,7 @@ void TBatchModeling::FormCreate() {
     }
     TSeriesSettings settings;
     settings.RunCount = runCount;
+    settings.Run.Scenario = ScenarioFileIn(ScenarioFolderOf(this));
     runner = std::make_unique<TSeriesRunner>(settings);
     runner->SetWorkerFactory([this] { return CreateWorker(); });
     runner->OnRunEnd = [this](const TRunRecord&) { NextRun(); };
@@ -102,7 +102,7 @@ void TBatchModeling::StartOnThreads() {
     TSeriesSettings settings;
     settings.RunCount = runCount;
     // The folder of this moment: another one opened meanwhile is not read.
-    settings.Run.Scenario = TScenarioFile(QFile::encodeName(QDir::currentPath()).toStdString(), "war.ini");
+    settings.Run.Scenario = ScenarioFileIn(ScenarioFolderOf(this));
     settings.Run.Watched = false;
     const int threads = SeriesThreads(false, threadCount, runCount);
     threaded = std::make_shared<TThreadedBatch>();

@@ -96,7 +96,9 @@ int TimeScaleForTrack(int position, int maximum) {
     return static_cast<int>(std::exp(distance * 8.0 / maximum) * 0.75);
 }
 
-TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
+TMainWindow::TMainWindow(QWidget* parent, const QString& startFolder)
+    : QMainWindow(parent),
+      scenarioFolder(QDir(startFolder.isEmpty() ? QDir::currentPath() : startFolder).absolutePath()) {
     setWindowTitle("Моделирование отражения налета. Kelmora");
     auto notes = std::make_unique<TCanvasRecorder>();
     recorder = notes.get();
@@ -398,14 +400,15 @@ void TMainWindow::PlayButtonClick() {
     runWatch.Reset();
     TSeriesSettings settings;
     settings.TimeScale = &timeScale;
-    settings.Run.Tracer = &runWatch;
+    settings.Run.Scenario = ScenarioFileIn(scenarioFolder);
+    settings.Run.Observer = &runWatch;
     runner = std::make_unique<TSeriesRunner>(settings);
     runner->SetWorkerFactory([this] { return CreateWorker(); });
     runner->OnSeriesEnd = [this](TSeriesRunner::TOutcome) { RunEnded(); };
     TimeTrackChange();
     TimeLabel->setText(FormatModelTime(0));
     // The file may have changed since it was opened: it is read at every run.
-    ShowScenarioWarnings(this, "war.ini");
+    ShowScenarioWarnings(this, ScenarioFileIn(scenarioFolder));
     running = true;
     runner->Start();
     shownRun = TRunIdentity{1, runner->RunStart()};
@@ -650,18 +653,18 @@ void TMainWindow::FormatClick() { ShowScenarioFormat(this); }
 QStringList TMainWindow::RecentFolders() { return QSettings().value(kRecentFoldersKey).toStringList(); }
 
 void TMainWindow::ShowScenarioFolder() {
-    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+    const QString folder = QDir::toNativeSeparators(scenarioFolder);
     ScenarioLabel->setText("Сценарий: " + QDir(folder).dirName());
     ScenarioLabel->setToolTip(folder);
 }
 
 void TMainWindow::OpenFolderClick() {
-    const QString path = QFileDialog::getExistingDirectory(this, "Открыть папку сценария", QDir::currentPath());
+    const QString path = QFileDialog::getExistingDirectory(this, "Открыть папку сценария", scenarioFolder);
     if (!path.isEmpty()) OpenScenarioFolder(path);
 }
 
-// The model reads war.ini from the working directory at the start of each
-// run; between runs nothing else depends on it.
+// Each run reads the folder's war.ini at its start; between runs nothing
+// else depends on the folder.
 bool TMainWindow::OpenScenarioFolder(const QString& path) {
     const QString title = "Открыть папку сценария";
     const QString shown = QDir::toNativeSeparators(QDir(path).absolutePath());
@@ -676,16 +679,12 @@ bool TMainWindow::OpenScenarioFolder(const QString& path) {
     }
     if (running) StopRun();
     if (!CheckScenario(QDir(path).absolutePath())) return false;
-    // Warnings about a scenario that loads (such as names that objects
-    // share) belong here: after the check, before the folder is taken.
-    if (!QDir::setCurrent(path)) {
-        DropReplay();
-        QMessageBox::warning(this, title, "Не удается открыть папку\n" + shown + "\n\nСценарий остается прежним.");
-        return false;
-    }
-    AddRecentFolder(QDir::currentPath());
+    scenarioFolder = QDir(path).absolutePath();
+    AddRecentFolder(scenarioFolder);
     ShowScenarioFolder();
-    ShowScenarioWarnings(this, "war.ini");
+    // Warnings about a scenario that loads (such as names that objects
+    // share) belong here: after the check, once the folder is taken.
+    ShowScenarioWarnings(this, ScenarioFileIn(scenarioFolder));
     // The time shown was that of the other scenario's run.
     TimeLabel->setText("--:--.--");
     RedrawTimerTimer();
@@ -698,7 +697,7 @@ bool TMainWindow::OpenScenarioFolder(const QString& path) {
 // objects where they start. The held run starts where the next Play would.
 bool TMainWindow::CheckScenario(const QString& folder) {
     TRunSettings settings;
-    settings.Scenario = TScenarioFile(QFile::encodeName(folder).toStdString(), "war.ini");
+    settings.Scenario = ScenarioFileIn(folder);
     const TRunIdentity next{1, TRandomStart{TRandomKind::Classic, TRun::Current().Random.State, 0, 0}};
     auto preview = std::make_unique<TRunReplay>(settings, next, nullptr);
     preview->Runner().SetWorkerFactory([this] {
@@ -727,7 +726,8 @@ bool TMainWindow::CheckScenario(const QString& folder) {
 bool TMainWindow::StartReplay(const TRunIdentity& run, std::optional<unsigned> holdAfter, bool ownRun) {
     runWatch.Reset();
     TRunSettings settings;
-    settings.Tracer = &runWatch;
+    settings.Scenario = ScenarioFileIn(scenarioFolder);
+    settings.Observer = &runWatch;
     std::unique_ptr<TRunReplay> next;
     try {
         next = std::make_unique<TRunReplay>(settings, run, holdAfter ? nullptr : &timeScale);

@@ -16,6 +16,7 @@
 #include "series/SeriesRunner.h"
 #include "ui/ObjectRef.h"
 #include "ui/RunTable.h"
+#include "ui/ScenarioFolder.h"
 #include "ui/Statwnd.h"
 
 class QAction;
@@ -56,10 +57,12 @@ int TimeScaleForTrack(int position, int maximum);
 // after its end: the same run is set up again from its start, run unpaced
 // and unseen to the time, and held there; the pause, or Play while it is
 // held, goes on from there at the speed of the bar.
-class TMainWindow : public QMainWindow, public IReportKeeper, public IRunReplayer {
+class TMainWindow : public QMainWindow, public IReportKeeper, public IRunReplayer, public IScenarioFolderOwner {
     Q_OBJECT
 public:
-    explicit TMainWindow(QWidget* parent = nullptr);
+    // The runs read the scenario of startFolder until another one is opened;
+    // empty: the folder the program was started in.
+    explicit TMainWindow(QWidget* parent = nullptr, const QString& startFolder = QString());
     ~TMainWindow() override;
 
     void UpdateControls();
@@ -91,6 +94,9 @@ public:
     // the user why; false then.
     bool OpenScenarioFolder(const QString& path);
     void OpenFolderClick();
+    // The folder whose war.ini the runs and studies read: the one opened
+    // last, or the one the program was started in.
+    QString ScenarioFolder() const override { return scenarioFolder; }
     // Saves the report of the results last shown.
     void SaveReportClick();
     bool SaveReportTo(const QString& path);
@@ -187,7 +193,7 @@ protected:
 private:
     // Notes whether the run got as far as executing an event, that is,
     // whether its scenario loaded.
-    class TRunWatch : public IEventTracer {
+    class TRunWatch : public IRunObserver {
     public:
         void Reset() {
             Stepped.store(false);
@@ -240,6 +246,7 @@ private:
     // Declared before the runner, whose worker uses them, so that they
     // outlive it.
     TRunWatch runWatch;
+    QString scenarioFolder;
     // The speed bar's pace of the watched run: milliseconds per model second.
     std::atomic<int> timeScale{40};
     // The series of one paced run; kept after the run with its worker until

@@ -16,13 +16,14 @@ bool HasScenario(const QString& folder) { return QFileInfo(QDir(folder).filePath
 
 // Started in a folder with a scenario, the program reads that one; started
 // elsewhere (from a desktop menu), the folder opened last, else the demo
-// installed beside the program.
-void ChooseScenarioFolder() {
-    if (HasScenario(QDir::currentPath())) return;
-    QStringList candidates = TMainWindow::RecentFolders().mid(0, 1);
+// installed beside the program. Empty when none has a scenario.
+QString ChooseScenarioFolder() {
+    QStringList candidates{QDir::currentPath()};
+    candidates << TMainWindow::RecentFolders().mid(0, 1);
     candidates << QCoreApplication::applicationDirPath() + "/../share/kelmora/scenarios/demo";
     for (const QString& folder : candidates)
-        if (HasScenario(folder) && QDir::setCurrent(folder)) return;
+        if (HasScenario(folder)) return QDir(folder).absolutePath();
+    return QString();
 }
 }  // namespace
 
@@ -42,18 +43,17 @@ int main(int argc, char** argv) {
     application.setApplicationVersion(KELMORA_VERSION);
     application.setDesktopFileName("org.kelmora.Kelmora");
     application.setWindowIcon(QIcon(":/icons/kelmora.svg"));
-    ChooseScenarioFolder();
+    const QString folder = ChooseScenarioFolder();
     // The folder read now is the first to offer again.
-    if (HasScenario(QDir::currentPath())) TMainWindow::AddRecentFolder(QDir::currentPath());
+    if (!folder.isEmpty()) TMainWindow::AddRecentFolder(folder);
     InstallUiCallsHook();
     int result = 0;
     {
-        TMainWindow window;
+        TMainWindow window(nullptr, folder);
         window.show();
         // The scenario started with is read and shown as any opened one is:
         // its faults at once, its objects before Play.
-        if (HasScenario(QDir::currentPath()))
-            QTimer::singleShot(0, &window, [&window] { window.OpenScenarioFolder(QDir::currentPath()); });
+        if (!folder.isEmpty()) QTimer::singleShot(0, &window, [&window, folder] { window.OpenScenarioFolder(folder); });
         result = application.exec();
     }
     TUiCalls::Uninstall();

@@ -45,7 +45,7 @@ protected:
                                    "escort", escorts);
         bomber = new TEnemyBomber(base, MakeTTH("bomber", "", {{"maxA", 10}}));
         defenders = Airfield({900000, 0, 0}, interceptors);
-        scope->SetTracer(&log);
+        scope->SetObserver(&log);
         return base->fighters.front();
     }
     // Puts an interceptor into the air.
@@ -56,7 +56,7 @@ protected:
         return interceptor;
     }
     std::vector<unsigned> Events(const TAccompFighter* escort) { return log.TimesOf("launch_rocket", escort); }
-    void TearDown() override { scope->SetTracer(nullptr); }
+    void TearDown() override { scope->SetObserver(nullptr); }
 
     DispatcherScope scope;
     EventLog log;

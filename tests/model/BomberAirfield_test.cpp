@@ -63,10 +63,10 @@ TEST(BomberAirfield, CreatesItsFleetAtHomeAndTheFirstLaunchAfterAnExponentialDel
     EXPECT_EQ(std::make_pair(base->initialBombers, base->initialFighters), std::make_pair(2, 3));
 
     EventLog log;
-    scope->SetTracer(&log);
+    scope->SetObserver(&log);
     scope.RunUntil(expectedDelay);
     EXPECT_EQ(log.TimesOf("new_bomber"), std::vector<unsigned>{static_cast<unsigned>(expectedDelay)});
-    scope->SetTracer(nullptr);
+    scope->SetObserver(nullptr);
 }
 
 // Seconds to milliseconds is a float product (the whole number 1000 keeps it
@@ -81,10 +81,10 @@ TEST(BomberAirfield, LaunchDelayIsAFloatProductTruncated) {
         DispatcherScope scope(c.state);
         MakeAirfield(0, 0, 0.02f);
         EventLog log;
-        scope->SetTracer(&log);
+        scope->SetObserver(&log);
         scope.RunUntil(c.delay);
         EXPECT_EQ(log.TimesOf("new_bomber"), std::vector<unsigned>{c.delay}) << c.state;
-        scope->SetTracer(nullptr);
+        scope->SetObserver(nullptr);
     }
 }
 
@@ -101,7 +101,7 @@ TEST(BomberAirfield, LaunchStreamHasTheRateLambdaAndIsBoundedByLn1000) {
     DispatcherScope scope;
     MakeAirfield(0, 0, 0.5f);
     EventLog log;
-    scope->SetTracer(&log);
+    scope->SetObserver(&log);
     scope.RunUntil(4000000);
     const std::vector<unsigned> times = log.TimesOf("new_bomber");
     ASSERT_GT(times.size(), 1500u);
@@ -110,7 +110,7 @@ TEST(BomberAirfield, LaunchStreamHasTheRateLambdaAndIsBoundedByLn1000) {
     EXPECT_LE(longest, 13815u);
     const double mean = static_cast<double>(times.back()) / times.size();
     EXPECT_NEAR(mean, 2000, 120);
-    scope->SetTracer(nullptr);
+    scope->SetObserver(nullptr);
 }
 
 struct EscortCase {
@@ -219,13 +219,13 @@ TEST(BomberAirfield, LaunchTimeWithNobodyAtHomeOnlySchedulesTheNext) {
     TEnemyBomber* bomber = base->bombers[0];
     const int mission = bomber->eventId;
     EventLog log;
-    scope->SetTracer(&log);
+    scope->SetObserver(&log);
     scope.RunUntil(20000);
     EXPECT_GE(log.TimesOf("new_bomber").size(), 5u);
     EXPECT_EQ(bomber->eventId, mission);
     EXPECT_EQ(base->bombersAtHome, 0u);
     EXPECT_EQ(base->fightersAtHome, 0u);
-    scope->SetTracer(nullptr);
+    scope->SetObserver(nullptr);
 }
 
 TEST(BomberAirfield, WithNothingLeftToBombABomberAtHomeStaysAndOneInFlightTurnsHome) {
@@ -364,7 +364,7 @@ TEST(BomberAirfield, ARaidWithoutDefenceEndsAtTheFirstDestruction) {
     Plant("depot", {25000, -15000, 0}, 1, 1, 500);
     TBomberAirfield* base = MakeAirfield(3, 6, 0.05f);
     EventLog log;
-    scope->SetTracer(&log);
+    scope->SetObserver(&log);
     scope.RunUntil(10000000);
     EXPECT_TRUE(scope->IsStopped());
     EXPECT_EQ(scope->GetBreakthrough(), 1);
@@ -374,5 +374,5 @@ TEST(BomberAirfield, ARaidWithoutDefenceEndsAtTheFirstDestruction) {
     EXPECT_LT(log.TimesOf("new_bomber")[0], log.TimesOf("end_going_aside")[0]);
     EXPECT_LT(log.TimesOf("end_going_aside")[0], log.TimesOf("drop_bombs")[0]);
     EXPECT_EQ(scope->GetTime(), log.TimesOf("drop_bombs")[0]);
-    scope->SetTracer(nullptr);
+    scope->SetObserver(nullptr);
 }

@@ -26,7 +26,7 @@ const char* const kFixtures[] = {"escorted_raid", "radar_raid", "repulse", "sam_
 constexpr int kRuns = 20;
 
 // Writes every event down, as the batch tool's trace does.
-class EventText : public IEventTracer {
+class EventText : public IRunObserver {
 public:
     void EventExecuted(unsigned time, const char* name, TWarObject* object) override {
         Text += std::to_string(time) + " " + name + " " + object->ClassName() + "\n";
@@ -57,7 +57,7 @@ TOutcome RunSeries(const TSeriesCase& c) {
     TSeriesSettings settings;
     settings.RunCount = kRuns;
     settings.Run.Scenario = TScenarioFile(KELMORA_SOURCE_DIR "/tests/golden/" + c.Fixture, "war.ini");
-    settings.Run.Tracer = &trace;
+    settings.Run.Observer = &trace;
     settings.Run.Watched = c.Watched;
     std::unique_ptr<IRunGenerator> generator;
     if (c.Kind == TRandomKind::Classic)

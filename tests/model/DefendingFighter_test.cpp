@@ -32,7 +32,7 @@ class InterceptorTest : public ::testing::Test {
 protected:
     TDefendingFighter* Scene(TKeys interceptorKeys = {}, int interceptors = 1) {
         airfield = Airfield(Vector3D(), interceptors, interceptorKeys);
-        scope->SetTracer(&log);
+        scope->SetObserver(&log);
         return airfield->fighters.front();
     }
     TestTarget* Target(const Vector3D& at, const Vector3D& velocity) {
@@ -48,7 +48,7 @@ protected:
             if (track.target == target) return track.designated;
         return -100;
     }
-    void TearDown() override { scope->SetTracer(nullptr); }
+    void TearDown() override { scope->SetObserver(nullptr); }
 
     DispatcherScope scope;
     EventLog log;

@@ -90,14 +90,14 @@ TEST(EnemyBomber, LaunchDrawsInOrderAndFliesTheAsideLegToTheFootOfThePerpendicul
     EXPECT_EQ(arrival, static_cast<int>(5000 / bomber->speed));
 
     EventLog log;
-    scope->SetTracer(&log);
+    scope->SetObserver(&log);
     scope.RunUntil(arrival);
     EXPECT_EQ(log.Names(), std::vector<std::string>{"end_going_aside"});
     EXPECT_EQ(log.TimeOf("end_going_aside"), static_cast<unsigned>(arrival));
     EXPECT_EQ(bomber->goingAside, 0);
     EXPECT_EQ(bomber->route.back().position, plant->position);
     EXPECT_EQ(bomber->position.z, bomber->approachHeight);
-    scope->SetTracer(nullptr);
+    scope->SetObserver(nullptr);
 }
 
 // The launch draws are float quantities: minV + u * (maxV - minV) and
@@ -161,7 +161,7 @@ TEST(EnemyBomber, FliesTheWholeMissionAndLandsAtHomeToStay) {
     auto* bomber = new TEnemyBomber(base, DirectBomberSet());
     bomber->position = base->position;
     EventLog log;
-    scope->SetTracer(&log);
+    scope->SetObserver(&log);
     bomber->SetTarget(plant, plant->position);
     scope.RunUntil(100000);
 
@@ -186,7 +186,7 @@ TEST(EnemyBomber, FliesTheWholeMissionAndLandsAtHomeToStay) {
     scope.RunUntil(log.TimeOf("back_home") + 5000);
     EXPECT_EQ(bomber->position, landed);
     EXPECT_EQ(bomber->velocity, Vector3D());
-    scope->SetTracer(nullptr);
+    scope->SetObserver(nullptr);
 }
 
 TEST(EnemyBomber, DetectionOnTheAsideLegTurnsItAtTheAttackHeightUntilItTurnsHome) {
@@ -202,7 +202,7 @@ TEST(EnemyBomber, DetectionOnTheAsideLegTurnsItAtTheAttackHeightUntilItTurnsHome
     ASSERT_NE(bomber->approachHeight, bomber->attackHeight);
     const int asideEvent = bomber->eventId;
     EventLog log;
-    scope->SetTracer(&log);
+    scope->SetObserver(&log);
     scope.RunUntil(3000);
 
     bomber->OnDetected(nullptr);
@@ -228,7 +228,7 @@ TEST(EnemyBomber, DetectionOnTheAsideLegTurnsItAtTheAttackHeightUntilItTurnsHome
     EXPECT_EQ(bomber->route.size(), route);
     EXPECT_EQ(bomber->eventId, homeEvent);
     EXPECT_EQ(bomber->position.z, height);
-    scope->SetTracer(nullptr);
+    scope->SetObserver(nullptr);
 }
 
 struct ReleaseCase {
@@ -398,7 +398,7 @@ TEST(EnemyBomber, TargetRightBelowIsBombedAtOnceWithoutNaN) {
     TProtectedObject* plant = Plant("plant", {0, 0, 0}, 100, 1);
     auto* bomber = new TEnemyBomber(base, DirectBomberSet());
     EventLog log;
-    scope->SetTracer(&log);
+    scope->SetObserver(&log);
     bomber->SetTarget(plant, plant->position);
     EXPECT_EQ(bomber->velocity, Vector3D());
     scope.RunUntil(0);
@@ -406,7 +406,7 @@ TEST(EnemyBomber, TargetRightBelowIsBombedAtOnceWithoutNaN) {
     EXPECT_LT(plant->protection, 100);
     EXPECT_EQ(bomber->atHome, 1);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(bomber->position[i]));
-    scope->SetTracer(nullptr);
+    scope->SetObserver(nullptr);
 }
 
 TEST(EnemyBomber, RejectsInfiniteValuesOfItsKeys) {

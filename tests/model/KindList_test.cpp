@@ -130,7 +130,7 @@ TEST(KindList, AnAircraftRefusedByItsConstructorLeavesTheList) {
 // Checks at every event of real runs (missiles launched and burst,
 // interceptors scrambled and shot down, bombers destroyed, objects bombed)
 // that each list holds what the registry holds of its kind, in its order.
-class ListChecker : public IEventTracer {
+class ListChecker : public IRunObserver {
 public:
     void EventExecuted(unsigned, const char*, TWarObject*) override {
         ++Events;
@@ -155,7 +155,7 @@ TEST(KindList, ListsFollowTheRegistryThroughWholeRuns) {
     TSeriesSettings settings;
     settings.RunCount = 5;
     settings.Run.Scenario = KELMORA_SOURCE_DIR "/scenarios/demo/war.ini";
-    settings.Run.Tracer = &checker;
+    settings.Run.Observer = &checker;
     TSeriesRunner runner(settings, std::make_unique<TChainedGenerator>());
     EXPECT_EQ(runner.RunAll(), TSeriesRunner::TOutcome::Finished);
     EXPECT_GT(checker.Events, 1000);

@@ -23,7 +23,7 @@
 namespace {
 
 // Writes every event down, as the batch tool's trace does.
-class TEventText : public IEventTracer {
+class TEventText : public IRunObserver {
 public:
     void EventExecuted(unsigned time, const char* name, TWarObject* object) override {
         Text += std::to_string(time) + " " + name + " " + object->ClassName() + "\n";
@@ -64,7 +64,7 @@ TOutcome Format(const TWarStatistics& statistics, std::string trace) {
 TOutcome OnOneThread(const TSeriesCase& c) {
     TEventText trace;
     TSeriesSettings settings = SettingsOf(c);
-    settings.Run.Tracer = &trace;
+    settings.Run.Observer = &trace;
     TSeriesRunner runner(settings, std::make_unique<TCounterGenerator>(7));
     if (runner.RunAll() != TSeriesRunner::TOutcome::Finished) return {};
     TOutcome outcome = Format(*runner.TakeStatistics(), std::move(trace.Text));
@@ -87,7 +87,7 @@ TOutcome OnThreads(const TSeriesCase& c, int threads) {
         };
         auto state = std::make_shared<TState>();
         TSeriesSettings own = settings;
-        own.Run.Tracer = &state->Trace;
+        own.Run.Observer = &state->Trace;
         state->Runner = std::make_unique<TSeriesRunner>(own, std::make_unique<TCounterGenerator>(7));
         TRunExecutor executor;
         executor.Execute = [state, first = c.FirstRun](int task) {

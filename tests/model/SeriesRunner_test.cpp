@@ -285,7 +285,7 @@ TEST(SeriesRunner, CancelInsideARunStopsItAndItAddsNothing) {
     settings.Run.Overrides = &overrides;
     TSeriesRunner* running = nullptr;
     EventTrigger trigger(20, [&running] { running->RequestCancel(); });
-    settings.Run.Tracer = &trigger;
+    settings.Run.Observer = &trigger;
     TSeriesRunner runner(settings);
     running = &runner;
     Observed seen;
@@ -405,7 +405,7 @@ TEST(SeriesRunnerOnTheUiThread, CancelStopsThePausedRunUnderWayAndWaitsForIt) {
     HeldEvent held;
     EventTrigger trigger(10, [&held] { held.HoldWorker(); });
     TSeriesSettings settings = Series(1, 4);
-    settings.Run.Tracer = &trigger;
+    settings.Run.Observer = &trigger;
     TSeriesRunner runner(settings);
     Observed seen;
     seen.Watch(runner);
@@ -583,7 +583,7 @@ TEST(SeriesRunner, RunsExecutedOutOfOrderAddUpToTheSeries) {
 
 // Writes every event down and notes whether any object carried a label
 // (the threat the window draws under a target) when it ran.
-class LabelWatcher : public IEventTracer {
+class LabelWatcher : public IRunObserver {
 public:
     void EventExecuted(unsigned time, const char* name, TWarObject* object) override {
         Events += std::to_string(time) + " " + name + " " + std::to_string(object->GetSerial()) + "\n";
@@ -607,7 +607,7 @@ TEST(SeriesRunner, AnUnwatchedSeriesRunsAsAWatchedOneWithoutLabels) {
         LabelWatcher watcher;
         TSeriesSettings settings = Series(1, 3);
         settings.Run.Scenario = KELMORA_SOURCE_DIR "/scenarios/demo/war.ini";
-        settings.Run.Tracer = &watcher;
+        settings.Run.Observer = &watcher;
         settings.Run.Watched = watched;
         TSeriesRunner runner(settings, std::make_unique<PositionedGenerator>());
         EXPECT_EQ(runner.RunAll(), TSeriesRunner::TOutcome::Finished);

@@ -125,7 +125,7 @@ TEST_F(SweepRunnerTest, RecordsMadeBeforehandLeaveTheRunUnderWayCurrent) {
 TEST_F(SweepRunnerTest, CancelStopsTheRunUnderWayAndEveryLaterTask) {
     TSweepRunner* running = nullptr;
     EventTrigger trigger(20, [&running] { running->RequestCancel(); });
-    settings.Run.Tracer = &trigger;
+    settings.Run.Observer = &trigger;
     TSweepRunner sweep(settings);
     running = &sweep;
     int added = 0;

@@ -58,7 +58,7 @@ TSeriesSettings SeriesOf(unsigned maxModelTime) {
 TSeriesText OneThread(const TSeriesSettings& settings) {
     TRecorder recorder;
     TSeriesSettings traced = settings;
-    traced.Run.Tracer = &recorder;
+    traced.Run.Observer = &recorder;
     TSeriesRunner runner(traced, std::make_unique<TCounterGenerator>(17));
     std::string trace;
     runner.OnRunStart = [&](int run) { recorder.BeginRun(run); };

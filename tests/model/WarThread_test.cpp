@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,19 +24,21 @@ const char* const kRadarScenario =
     "[r]\nsection_type = \"tth\"\nname = \"R\"\nclassid = \"Radar\"\nview_period = 1\n"
     "[o]\nsection_type = \"object\"\nname = \"Eye\"\ntth = \"R\"\nX = 0\nY = 0\nZ = 0\n";
 
-class CountingTracer : public IEventTracer {
+class CountingObserver : public IRunObserver {
 public:
     void EventExecuted(unsigned, const char*, TWarObject*) override { ++Count; }
+    void RunEnded() override { ++Ends; }
     std::atomic<int> Count{0};
+    std::atomic<int> Ends{0};
 };
 
 // Pauses its thread from inside the run, at a known event: after that event
 // the worker is bound to wait, whatever the timing.
-class PausingTracer : public CountingTracer {
+class PausingObserver : public CountingObserver {
 public:
-    PausingTracer(TWarThread& thread, int pauseAt) : Thread(thread), PauseAt(pauseAt) {}
+    PausingObserver(TWarThread& thread, int pauseAt) : Thread(thread), PauseAt(pauseAt) {}
     void EventExecuted(unsigned time, const char* name, TWarObject* object) override {
-        CountingTracer::EventExecuted(time, name, object);
+        CountingObserver::EventExecuted(time, name, object);
         if (Count == PauseAt) Thread.SetPaused(true);
     }
 
@@ -45,14 +48,13 @@ private:
 };
 
 // Counts a worker's end notifications and notes the thread of the last.
-struct Finish {
+struct Finish : IRunObserver {
     std::atomic<int> Calls{0};
     std::thread::id Thread;
-    void Attach(TWarThread& thread) {
-        thread.OnTerminate = [this] {
-            Thread = std::this_thread::get_id();
-            ++Calls;
-        };
+    void Attach(TWarThread& thread) { thread.SetObserver(this); }
+    void RunEnded() override {
+        Thread = std::this_thread::get_id();
+        ++Calls;
     }
 };
 
@@ -82,11 +84,11 @@ TEST_P(RunEnds, FinishesNotifiesAndLogs) {
     TempDir dir;
     if (GetParam().Scenario) WriteFile("war.ini", GetParam().Scenario);
     TWarStatistics record;
-    int terminations = 0;
+    Finish finish;
     OpenLog("run.log");
     {
         TWarThread thread;
-        thread.OnTerminate = [&terminations] { ++terminations; };
+        finish.Attach(thread);
         thread.Resume();
         thread.WaitFor();
         EXPECT_TRUE(thread.Finished());
@@ -94,7 +96,7 @@ TEST_P(RunEnds, FinishesNotifiesAndLogs) {
         EXPECT_EQ(thread.GetError(), last == "End of modeling" ? "" : last);
     }
     CloseLog();
-    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(finish.Calls, 1);
     EXPECT_EQ(LogMessages("run.log"), GetParam().Log);
     EXPECT_EQ(record.RunValues().size(), 3u);
     EXPECT_EQ(TWarDispatcher::Instance, nullptr);
@@ -173,6 +175,35 @@ TEST(WarThread, WithHookTheEndNotificationRunsOnTheUserInterfaceThread) {
     EXPECT_GE(Wakeups, 1);
 }
 
+// A run started on another thread (a study's) ends there, while the
+// user-interface thread is busy elsewhere: a study never waits for the
+// window's event loop.
+TEST(WarThread, WithHookARunStartedElsewhereEndsWithoutTheUserInterfaceThread) {
+    TempDir dir;
+    WriteFile("war.ini", "");
+    UiThreadScope ui;
+    Finish finish;
+    TWarThread thread;
+    finish.Attach(thread);
+    std::promise<void> ended;
+    std::future<void> done = ended.get_future();
+    std::thread starter([&] {
+        thread.Resume();
+        thread.WaitFor();
+        ended.set_value();
+    });
+    const bool endedAlone = done.wait_for(10s) == std::future_status::ready;
+    // Were the notification queued for this thread, it is delivered now, so
+    // that the starter can be joined and the test fails rather than hangs.
+    while (!endedAlone && done.wait_for(0s) != std::future_status::ready)
+        TUiCalls::WaitAndDrain(std::chrono::milliseconds(5));
+    starter.join();
+    EXPECT_TRUE(endedAlone);
+    EXPECT_EQ(finish.Calls, 1);
+    EXPECT_NE(finish.Thread, std::this_thread::get_id());
+    EXPECT_EQ(Wakeups, 0);
+}
+
 TEST(WarThread, UninstallingTheHookRunsTheCallsStillQueued) {
     TempDir dir;
     WriteFile("war.ini", "");
@@ -201,10 +232,10 @@ protected:
 
 // Acts on the worker from inside an event, where the worker is known to be:
 // the request takes effect before the next event.
-class ActingTracer : public CountingTracer {
+class ActingObserver : public CountingObserver {
 public:
     void EventExecuted(unsigned time, const char* name, TWarObject* object) override {
-        CountingTracer::EventExecuted(time, name, object);
+        CountingObserver::EventExecuted(time, name, object);
         if (Count == ActAt && Action) Action();
         if (Thread && Thread->IsPaused()) ++WhilePaused;
     }
@@ -215,11 +246,9 @@ public:
 };
 
 TEST_F(WarThreadEvents, StopWhilePausedEndsAtOnceWithoutAnotherEvent) {
-    int terminations = 0;
     TWarThread thread;
-    PausingTracer tracer(thread, 5);
-    thread.SetTracer(&tracer);
-    thread.OnTerminate = [&terminations] { ++terminations; };
+    PausingObserver tracer(thread, 5);
+    thread.SetObserver(&tracer);
     thread.Resume();
     ASSERT_TRUE(WaitUntil([&thread] { return thread.IsPaused(); }));
     // Time for a wrongly woken worker to run on.
@@ -231,15 +260,15 @@ TEST_F(WarThreadEvents, StopWhilePausedEndsAtOnceWithoutAnotherEvent) {
     thread.WaitFor();
     EXPECT_LT(std::chrono::steady_clock::now() - stop, 1s);
     EXPECT_EQ(tracer.Count, 5);
-    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(tracer.Ends, 1);
     EXPECT_EQ(thread.GetError(), "");
 }
 
 TEST_F(WarThreadEvents, ClearingPauseResumesTheRun) {
     TWarThread thread;
-    ActingTracer tracer;
+    ActingObserver tracer;
     tracer.Thread = &thread;
-    thread.SetTracer(&tracer);
+    thread.SetObserver(&tracer);
     thread.SetPaused(true);
     thread.Resume();
     ASSERT_TRUE(WaitUntil([&tracer] { return tracer.Count >= 1; }));
@@ -256,12 +285,12 @@ TEST_F(WarThreadEvents, StopCutsTheRealTimePauseShort) {
     std::atomic<int> scale{0};
     TWarThread thread;
     thread.SetTimeScale(&scale);
-    ActingTracer tracer;
+    ActingObserver tracer;
     // From the first event on, one model second lasts a thousand seconds:
     // after the events due at the same time the worker waits a thousand
     // seconds for the next one.
     tracer.Action = [&scale] { scale = 1000000; };
-    thread.SetTracer(&tracer);
+    thread.SetObserver(&tracer);
     thread.Resume();
     ASSERT_TRUE(WaitUntil([&tracer] { return tracer.Count >= 1; }));
     const auto stop = std::chrono::steady_clock::now();

@@ -234,10 +234,10 @@ TEST_F(ZRKTest, MeetingTimeIsTheFloatRootOfTheMeetingEquation) {
     const Vector3D at(6567, -14983, 2801), velocity(-0.136f, -0.092f, 0);
     TestTarget* target = MakeTarget(at, velocity);
     EventLog log;
-    scope->SetTracer(&log);
+    scope->SetObserver(&log);
     site->Designate(radar, target, at, velocity);
     scope.RunUntil(30000);
-    scope->SetTracer(nullptr);
+    scope->SetObserver(nullptr);
     EXPECT_EQ(log.TimesOf("zrk_fire", site), std::vector<unsigned>{24759});
 }
 

@@ -91,7 +91,7 @@ private:
 };
 
 // Every executed event but the moving ticks, in order of execution.
-class EventLog : public IEventTracer {
+class EventLog : public IRunObserver {
 public:
     void EventExecuted(unsigned time, const char* name, TWarObject* object) override;
     std::vector<std::string> Names() const;
@@ -110,7 +110,7 @@ public:
 
 // Calls the action once, on the worker, at the given event (counted over
 // every run it traces): a request from another thread in the middle of a run.
-class EventTrigger : public IEventTracer {
+class EventTrigger : public IRunObserver {
 public:
     EventTrigger(int atEvent, std::function<void()> action) : AtEvent(atEvent), Action(std::move(action)) {}
     void EventExecuted(unsigned, const char*, TWarObject*) override {

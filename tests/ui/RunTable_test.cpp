@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QDir>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -84,9 +83,9 @@ RunValues BatchToolRun(const TRandomStart& start, int run) {
 // window over the main window, whose runs go unpaced.
 class RunTableTest : public ::testing::TestWithParam<TRandomKind> {
 protected:
-    RunTableTest() : previous(QDir::currentPath()) {
-        QDir::setCurrent(QString::fromStdString(kDemo));
+    RunTableTest() {
         TSeriesSettings settings;
+        settings.Run.Scenario = TScenarioFile(kDemo, "war.ini");
         settings.FirstRun = Philox() ? 5 : 1;
         settings.RunCount = kRuns;
         settings.Run.Watched = false;
@@ -105,7 +104,6 @@ protected:
     ~RunTableTest() override {
         stats.reset();
         window.StopButtonClick();
-        QDir::setCurrent(previous);
     }
     bool Philox() const { return GetParam() == TRandomKind::Philox; }
     const TSeriesResults& Series() const { return record->Series(); }
@@ -123,9 +121,8 @@ protected:
         return runs;
     }
 
-    QString previous;
     ModalWatcher modals;
-    TMainWindow window;
+    TMainWindow window{nullptr, QString::fromStdString(kDemo)};
     std::unique_ptr<TWarStatistics> record;
     std::unique_ptr<TStatWindow> stats;
 };
@@ -241,7 +238,9 @@ TEST_P(RunTableTest, ADoubleClickReplaysTheRunExactly) {
     ASSERT_TRUE(window.ShownRun().has_value());
     EXPECT_EQ(window.ShownRun()->Run, run);
 
-    TRunReplay alone(TRunSettings{}, TRunIdentity{run, expected.Start}, nullptr);
+    TRunSettings settings;
+    settings.Scenario = TScenarioFile(kDemo, "war.ini");
+    TRunReplay alone(settings, TRunIdentity{run, expected.Start}, nullptr);
     alone.Runner().SetWorkerFactory([] { return std::make_unique<TWarThread>(); });
     alone.RunAll();
     ASSERT_NE(alone.Runner().LastRecord(), nullptr);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -510,8 +511,10 @@ TEST_F(RunWindowTest, RunCommandsFollowTheButtons) {
 
 // A folder with war.ini becomes the scenario of the next runs and heads the
 // recent folders; one without leaves the scenario as it was and says why.
+// The working directory is never changed.
 TEST_F(RunWindowTest, OpeningAScenarioFolder) {
     testing_support::TempDir dir;
+    const QString start = QDir::currentPath();
     QSettings().remove("scenario/folders");
     QDir().mkdir("with");
     QDir().mkdir("without");
@@ -519,13 +522,14 @@ TEST_F(RunWindowTest, OpeningAScenarioFolder) {
     const QString with = QDir("with").absolutePath();
 
     EXPECT_TRUE(window.OpenScenarioFolder("with"));
-    EXPECT_EQ(QDir::currentPath(), with);
+    EXPECT_EQ(window.ScenarioFolder(), with);
+    EXPECT_EQ(QDir::currentPath(), start);
     EXPECT_EQ(TMainWindow::RecentFolders(), QStringList({with}));
     EXPECT_EQ(window.ScenarioLabel->text(), "Сценарий: with");
     EXPECT_TRUE(modals.Titles.empty());
 
-    EXPECT_FALSE(window.OpenScenarioFolder("../without"));
-    EXPECT_EQ(QDir::currentPath(), with);
+    EXPECT_FALSE(window.OpenScenarioFolder("without"));
+    EXPECT_EQ(window.ScenarioFolder(), with);
     EXPECT_EQ(TMainWindow::RecentFolders(), QStringList({with}));
     ASSERT_EQ(modals.Titles.size(), 1u);
     EXPECT_EQ(modals.Titles[0], "Открыть папку сценария");
@@ -533,18 +537,18 @@ TEST_F(RunWindowTest, OpeningAScenarioFolder) {
     EXPECT_TRUE(modals.Texts[0].contains("Сценарий остается прежним"));
 
     // Opened again it moves to the head; no folder is listed twice.
-    testing_support::WriteFile("../war.ini", "[a]\n");
-    EXPECT_TRUE(window.OpenScenarioFolder(".."));
+    testing_support::WriteFile("war.ini", "[a]\n");
+    EXPECT_TRUE(window.OpenScenarioFolder("."));
+    EXPECT_EQ(window.ScenarioFolder(), start);
     EXPECT_TRUE(window.OpenScenarioFolder(with));
-    const QStringList recent = TMainWindow::RecentFolders();
-    ASSERT_EQ(recent.size(), 2);
-    EXPECT_EQ(recent[0], with);
+    EXPECT_EQ(TMainWindow::RecentFolders(), QStringList({with, start}));
 
     // Not while a run goes on.
     window.PlayButton->click();
     modals.Titles.clear();
-    EXPECT_FALSE(window.OpenScenarioFolder(".."));
-    EXPECT_EQ(QDir::currentPath(), with);
+    EXPECT_FALSE(window.OpenScenarioFolder("."));
+    EXPECT_EQ(window.ScenarioFolder(), with);
+    EXPECT_EQ(QDir::currentPath(), start);
     EXPECT_EQ(modals.Titles.size(), 1u);
     window.StopButton->click();
     QSettings().remove("scenario/folders");
@@ -595,6 +599,7 @@ TEST_F(RunWindowTest, StopCutsShortTheWaitOfTheProgramsWorker) {
                                "[obj_radar]\nsection_type = \"object\"\nname = \"Radar 1\"\ntth = \"Radar\"\n"
                                "X = 0\nY = 0\nZ = 0\n");
     window.MakeWorker = nullptr;
+    ASSERT_TRUE(window.OpenScenarioFolder(QDir::currentPath()));
     window.TimeTrack->setValue(0);
     window.PlayButton->click();
     // Once the objects are listed the worker has loaded them and goes
@@ -614,9 +619,8 @@ TEST_F(RunWindowTest, StopCutsShortTheWaitOfTheProgramsWorker) {
 // The demo scenario run by the program's own worker without pacing: the
 // field shows the battle, and its end brings the statistics, once.
 TEST_F(RunWindowTest, TheDemoScenarioRunsToItsStatistics) {
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(KELMORA_SOURCE_DIR "/scenarios/demo"));
     window.MakeWorker = nullptr;
+    ASSERT_TRUE(window.OpenScenarioFolder(KELMORA_SOURCE_DIR "/scenarios/demo"));
     // Unpaced the run is over in a few dozen milliseconds: it is paused after
     // its first event to be looked at, then let go.
     window.TimeTrack->setValue(40);
@@ -633,9 +637,7 @@ TEST_F(RunWindowTest, TheDemoScenarioRunsToItsStatistics) {
         },
         10000);
     window.PauseButton->click();
-    const bool ended = WaitUntil([&] { return !window.IsRunning(); }, 120000);
-    QDir::setCurrent(previous);
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WaitUntil([&] { return !window.IsRunning(); }, 120000));
     EXPECT_TRUE(drawn);
     EXPECT_EQ(window.Worker()->GetError(), "");
     ASSERT_EQ(modals.Classes, (std::vector<std::string>{"TStatWindow"}));
@@ -662,10 +664,20 @@ class FailedLoadTest : public RunWindowTest, public ::testing::WithParamInterfac
 
 // The run ends at once; the user is told why, where and with the message of
 // the run log, and no statistics appear.
+// The folder opened with a scenario that loads; the file is then changed,
+// and the run reads it afresh.
 TEST_P(FailedLoadTest, ShowsTheErrorAndNoStatistics) {
     testing_support::TempDir dir;
-    if (GetParam().scenario) testing_support::WriteFile("war.ini", GetParam().scenario);
+    testing_support::WriteFile("war.ini",
+                               "[set_plant]\nsection_type = \"tth\"\nname = \"Plant\"\nclassid = \"protected object\"\n"
+                               "[obj_plant]\nsection_type = \"object\"\nname = \"Plant 1\"\ntth = \"Plant\"\n"
+                               "X = 0\nY = 0\nZ = 0\n");
     window.MakeWorker = nullptr;
+    ASSERT_TRUE(window.OpenScenarioFolder(QDir::currentPath()));
+    if (GetParam().scenario)
+        testing_support::WriteFile("war.ini", GetParam().scenario);
+    else
+        ASSERT_TRUE(QFile::remove("war.ini"));
     window.PlayButton->click();
     ASSERT_TRUE(WaitUntil([&] { return !window.IsRunning(); }));
     ASSERT_EQ(modals.Titles.size(), 1u);
