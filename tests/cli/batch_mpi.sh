@@ -140,14 +140,14 @@ refused "unwritable report" "$work/none/report.txt" --rng philox --report "$work
 refused "unwritable comparison" "$work/none/table.csv" --rng philox --sweep set_sam.destroyP=0.5,0.9 \
   --sweep-csv "$work/none/table.csv"
 
-# Ctrl-C of the launcher: the job ends as one process does, the runs added
-# before the stopped one reported and written, exactly as a series of just
-# those runs. mpirun passes the signal on to the processes; its own status
+# Ctrl-C of the launcher, processes with two threads each: the job ends as
+# one process does, the runs added before the stopped one reported and
+# written, exactly as a series of just those runs. mpirun passes the signal on to the processes; its own status
 # after a signal is 1 whatever they return. Waits on the partial table.
 # interrupt <name> <how>: how = launcher (signal mpirun) or processes.
 interrupt() {
   local name="$1" how="$2"
-  mpirun --oversubscribe -np 2 "$batch" --dir "$root/scenarios/large" --rng philox --runs 1000 \
+  mpirun --oversubscribe -np 2 "$batch" --dir "$root/scenarios/large" --rng philox --runs 1000 --jobs 2 \
     --csv "$work/$name.csv" --report "$work/$name.report" > "$work/$name.out" 2> "$work/$name.err" &
   local pid=$!
   for _ in $(seq 900); do
