@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "batch/Options.h"
-#include "core/WarStatistics.h"
 #include "series/SeriesRunner.h"
 #include "series/SweepRunner.h"
+#include "series/ThreadedSeries.h"
 
 // A series or a sweep spread over the processes of an MPI job (mpirun -np
-// P). Every process computes runs; the first one also hands them out in
-// small chunks and gathers each run's record, adding them in the order one
-// process would, so that its outputs are those of a single process. Only
-// the first process writes files and prints the report.
+// P), each computing on its threads (a hybrid job: P processes × --jobs
+// threads). Every process computes runs; the first one also hands them out
+// in small chunks and gathers each run's record, adding them in the order
+// one process would, so that its outputs are those of a single process.
+// Only the first process writes files and prints the report.
 class TMpiJob {
 public:
     virtual ~TMpiJob() = default;
@@ -28,22 +28,18 @@ public:
     // the partial table, headed by the complete table's comments.
     // False, the reason printed by the first process, on every process.
     virtual bool Prepare(TCommandLineOptions& options, const std::vector<std::string>& tableComments) = 0;
-    // Runs the series. On the first process after every run has arrived:
-    // the finished record; otherwise null, with the exit status returned
-    // (0 on the other processes, 1 with the messages printed when a run
-    // failed and the job stopped). After Ctrl-C or SIGTERM the status is
-    // TInterruptWatcher::kExitStatus, with the record of the runs added
-    // before the stopped one (null when there were none) on the first.
-    virtual int RunSeries(TSeriesRunner& runner, const TCommandLineOptions& options,
-                          const std::function<void(const TRunRecord&)>& onRunAdded,
-                          std::unique_ptr<TWarStatistics>& record) = 0;
-    // Runs the sweep's tasks. A failed run is added like any other, as in one
-    // process. On the first process, once every task's record has been added
-    // to the sweep in task order (onRunAdded told after each): gathered set;
-    // otherwise the exit status is returned as for RunSeries.
-    virtual int RunSweep(TSweepRunner& sweep,
-                         const std::function<void(const TSweepTask&, const TRunRecord&)>& onRunAdded,
-                         bool& gathered) = 0;
+    // Runs the series on `threads` threads of every process, handing the
+    // runs out to the threads of all processes from one task list. On the
+    // first process: what RunSeriesOnThreads gives in one process, with
+    // series.OnRunAdded told in run order and the partial table written; a
+    // failed run is added like any other. On the others: no record, Stopped
+    // when their runs were cut short (Ctrl-C or SIGTERM, which the launcher
+    // passes to every process).
+    virtual TThreadedOutcome RunSeries(const TThreadedSeries& series, int threads, TRunningThreads& running) = 0;
+    // Runs the sweep's tasks the same way: on the first process, what
+    // RunSweepOnThreads gives in one process; on the others, Finished or,
+    // cut short, Cancelled.
+    virtual TSeriesRunner::TOutcome RunSweep(TSweepRunner& sweep, int threads, TRunningThreads& running) = 0;
     // After the complete table has been written (first process).
     virtual void SeriesWritten() = 0;
 };

@@ -184,7 +184,11 @@ int RunSweep(TCommandLineOptions& options, TMpiJob* job) {
         ++runsAdded;
         ShowProgress(task, record, runsAdded, progress);
     };
-    const int threads = job || runs > INT_MAX ? 1 : ThreadsFor(options, runs);
+    if (job && runs > INT_MAX) {
+        if (job->Rank() == 0) Fail("--sweep: too many runs in all to hand out over processes");
+        return kExitUsage;
+    }
+    const int threads = runs > INT_MAX ? 1 : ThreadsFor(options, runs);
     TRunningThreads parallel;
     // Ctrl-C abandons the runs under way and starts no other.
     TInterruptWatcher interrupt([&sweep, &parallel] {
@@ -192,27 +196,26 @@ int RunSweep(TCommandLineOptions& options, TMpiJob* job) {
         parallel.Cancel();
     });
     std::string logError;
-    if (job) {
-        bool gathered = false;
-        const int status = job->RunSweep(sweep, sweep.OnRunEnd, gathered);
-        logError = CloseRunLog(options.LogFile);
-        progress.Clear();
-        if (!gathered) return status;
-    } else {
-        TSeriesRunner::TOutcome outcome;
-        try {
+    TSeriesRunner::TOutcome outcome;
+    try {
+        if (job)
+            outcome = job->RunSweep(sweep, threads, parallel);
+        else
             outcome = threads > 1 ? RunSweepOnThreads(sweep, threads, parallel) : sweep.RunAll();
-        } catch (const std::exception& error) {
-            CloseRunLog(options.LogFile);
-            return Fail(std::string("the sweep stopped before its end: ") + DisplayText(error.what()));
-        }
-        logError = CloseRunLog(options.LogFile);
-        if (outcome != TSeriesRunner::TOutcome::Finished) {
-            if (!TInterruptWatcher::Interrupted()) return Fail("the sweep stopped before its end");
-            progress.Clear();
-            return SweepInterrupted(runsAdded, sweep.Settings(), logError);
-        }
-        progress.Clear();
+    } catch (const std::exception& error) {
+        CloseRunLog(options.LogFile);
+        return Fail(std::string("the sweep stopped before its end: ") + DisplayText(error.what()));
+    }
+    logError = CloseRunLog(options.LogFile);
+    progress.Clear();
+    const bool finished = outcome == TSeriesRunner::TOutcome::Finished;
+    // Every process but the first only computes: the first one reports.
+    if (job && job->Rank() != 0) return finished ? kExitClean : TInterruptWatcher::kExitStatus;
+    if (!finished) {
+        // Under MPI the run stopped may be another process's, which had
+        // the signal first: the launcher passes it to every process.
+        if (!job && !TInterruptWatcher::Interrupted()) return Fail("the sweep stopped before its end");
+        return SweepInterrupted(runsAdded, sweep.Settings(), logError);
     }
     return ReportSweep(options, sweep, logError);
 }

@@ -159,12 +159,14 @@ std::vector<std::string> OverrideComments(const TScenarioOverrides* overrides) {
     return comments;
 }
 
-// The series' runs on several threads, each told to onRunAdded as it is
-// added to the series' record; the record of the runs added (null when none
-// was), and whether the series was cut short.
+// The series' runs on several threads (of every process, under MPI), each
+// told to onRunAdded as it is added to the series' record; the record of
+// the runs added (null when none was, and on every process but the first
+// under MPI), and whether the series was cut short.
 std::unique_ptr<TWarStatistics> RunOnThreads(
     TRunningThreads& running, const TSeriesSettings& settings, const TCommandLineOptions& options, TEventTrace* trace,
-    int threads, const std::function<void(const TRunRecord&, const TWarStatistics&)>& onRunAdded, bool& stopped) {
+    int threads, const std::function<void(const TRunRecord&, const TWarStatistics&)>& onRunAdded, TMpiJob* job,
+    bool& stopped) {
     TThreadedSeries series;
     series.Settings = settings;
     series.MakeGenerator = [&options] { return MakeGenerator(options); };
@@ -173,7 +175,8 @@ std::unique_ptr<TWarStatistics> RunOnThreads(
         if (trace) trace->WriteRun(run.Trace);
         onRunAdded(run.Record, record);
     };
-    TThreadedOutcome outcome = RunSeriesOnThreads(series, threads, running);
+    TThreadedOutcome outcome =
+        job ? job->RunSeries(series, threads, running) : RunSeriesOnThreads(series, threads, running);
     stopped = outcome.Stopped;
     return std::move(outcome.Record);
 }
@@ -235,7 +238,7 @@ int Run(TCommandLineOptions options, TMpiJob* job) {
     TSeriesRunner runner(settings, MakeGenerator(options));
     const bool progress = options.Runs > 1 && !options.Quiet && isatty(STDERR_FILENO);
     TProgressLine progressLine(options.Runs, progress);
-    const int threads = job ? 1 : ThreadsFor(options, options.Runs);
+    const int threads = ThreadsFor(options, options.Runs);
     // The threads' runs while they go on, for the watcher's thread.
     TRunningThreads parallel;
     // Ctrl-C abandons the runs under way; a signal that came before the
@@ -264,28 +267,21 @@ int Run(TCommandLineOptions options, TMpiJob* job) {
     std::unique_ptr<TWarStatistics> record;
     bool interrupted = false;
     std::string logError;
-    if (job) {
-        // Spread over processes: a failed run ends the job, and only the
-        // first process, holding every run's record, reports.
-        const int status = job->RunSeries(runner, options, runner.OnRunEnd, record);
-        logError = CloseRunLog(options.LogFile);
-        interrupted = status == TInterruptWatcher::kExitStatus;
-        progressLine.Clear();
-        if (interrupted && job->Rank() == 0 && !record)
-            std::cout << "Interrupted after 0 of " << options.Runs << " runs\n";
-        if (!record) return status;
-    } else if (threads > 1) {
+    if (job || threads > 1) {
         try {
             record = RunOnThreads(
                 parallel, settings, options, trace.get(), threads,
-                [&](const TRunRecord& run, const TWarStatistics& series) { runAdded(run, &series); }, interrupted);
+                [&](const TRunRecord& run, const TWarStatistics& series) { runAdded(run, &series); }, job, interrupted);
         } catch (const std::exception& error) {
             CloseRunLog(options.LogFile);
             return Fail(std::string("the series stopped before its end: ") + DisplayText(error.what()));
         }
         logError = CloseRunLog(options.LogFile);
-        if (interrupted && !TInterruptWatcher::Interrupted()) return Fail("the series stopped before its end");
         progressLine.Clear();
+        if (job && job->Rank() != 0) return interrupted ? TInterruptWatcher::kExitStatus : kExitClean;
+        // Under MPI the run stopped may be another process's, which had the
+        // signal first: the launcher passes it to every process.
+        if (interrupted && !job && !TInterruptWatcher::Interrupted()) return Fail("the series stopped before its end");
     } else {
         const TSeriesRunner::TOutcome outcome = runner.RunAll();
         logError = CloseRunLog(options.LogFile);
@@ -301,7 +297,7 @@ int Run(TCommandLineOptions options, TMpiJob* job) {
     if (overrides)
         for (const TScenarioOverride& item : overrides->Items())
             std::cout << "Override: " << DisplayText(item.Text()) << '\n';
-    // Under MPI this process's runner ran only some of the runs.
+    // On threads, or under MPI, this runner ran none of the runs.
     const std::size_t runsDone = job || threads > 1 ? (record ? record->Series().Runs().size() : 0)
                                                     : static_cast<std::size_t>(runner.RunsEnded());
     if (interrupted) std::cout << "Interrupted after " << runsDone << " of " << options.Runs << " runs\n";
@@ -314,7 +310,7 @@ int Run(TCommandLineOptions options, TMpiJob* job) {
                   << ContinuationLine(options, runner, static_cast<int>(record->Series().Runs().size())) << '\n';
     const bool reported = CheckStandardOutput() == kExitClean;
 
-    const int failedRuns = threads > 1 ? FailedRunsOf(record.get()) : runner.FailedRuns();
+    const int failedRuns = job || threads > 1 ? FailedRunsOf(record.get()) : runner.FailedRuns();
     int status = interrupted ? TInterruptWatcher::kExitStatus : failedRuns > 0 ? kExitRunFailed : kExitClean;
     std::string error;
     if (!logError.empty()) status = FailWrite(logError);

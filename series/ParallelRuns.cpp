@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "series/ParallelRuns.h"
 
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -11,6 +12,9 @@ namespace {
 // that takes long holds back the adding, and the records (and traces) of
 // the runs after it wait in memory meanwhile.
 constexpr int kAheadPerThread = 4;
+// How long the adding thread waits for a record before it serves the task
+// source again: other processes wait on its answers meanwhile.
+constexpr std::chrono::microseconds kServePeriod{200};
 }  // namespace
 
 TParallelRuns::TParallelRuns(TRunTasks tasks_, int threads) : tasks(std::move(tasks_)), threadCount(threads) {
@@ -33,15 +37,14 @@ TParallelOutcome TParallelRuns::Run() {
     try {
         for (TRunExecutor& executor : executors) threads.emplace_back([this, &executor] { Compute(executor); });
         std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            changed.wait(lock, [this] { return Addable() || computing == 0; });
-            if (!Addable()) break;
-            const auto next = arrived.find(nextToAdd);
+        while (WaitForAddable(lock)) {
+            const auto next = tasks.InOrder ? arrived.find(nextToAdd) : arrived.begin();
+            const int task = next->first;
             TComputedRun run = std::move(next->second);
             arrived.erase(next);
             lock.unlock();
             if (tasks.CaptureLog) LogRaw(run.Log);
-            tasks.Add(nextToAdd, run);
+            tasks.Add(task, run);
             lock.lock();
             ++nextToAdd;
             changed.notify_all();
@@ -62,11 +65,7 @@ TParallelOutcome TParallelRuns::Run() {
 }
 
 void TParallelRuns::RequestCancel() {
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        stopping = true;
-    }
-    changed.notify_all();
+    Stopping();
     for (const TRunExecutor& executor : executors) executor.Cancel();
 }
 
@@ -75,9 +74,53 @@ int TParallelRuns::Added() const {
     return nextToAdd;
 }
 
-bool TParallelRuns::Addable() const { return nextToAdd != stopper && arrived.count(nextToAdd) > 0; }
+void TParallelRuns::Stopping() {
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    // Outside the lock: the source takes its own.
+    if (tasks.Source) tasks.Source->Stop();
+}
+
+bool TParallelRuns::Addable() const {
+    if (!tasks.InOrder) return !arrived.empty();
+    return nextToAdd != stopper && arrived.count(nextToAdd) > 0;
+}
+
+bool TParallelRuns::WaitForAddable(std::unique_lock<std::mutex>& lock) {
+    if (!tasks.Source) {
+        changed.wait(lock, [this] { return Addable() || computing == 0; });
+        return Addable();
+    }
+    for (;;) {
+        lock.unlock();
+        tasks.Source->Serve(*this);
+        lock.lock();
+        if (Addable()) return true;
+        if (computing == 0 && !tasks.Source->Busy()) return false;
+        changed.wait_for(lock, kServePeriod, [this] { return Addable(); });
+    }
+}
+
+void TParallelRuns::Deliver(int task, TComputedRun run) {
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (task < 0 || task >= tasks.Count || (tasks.InOrder && task < nextToAdd) || arrived.count(task) > 0)
+            throw std::runtime_error("a record of task " + std::to_string(task) + " came unasked");
+    }
+    Arrived(task, std::move(run));
+}
 
 int TParallelRuns::TakeTask() {
+    if (tasks.Source) {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            if (stopping) return -1;
+        }
+        return tasks.Source->Take();
+    }
     std::unique_lock<std::mutex> lock(mutex);
     const int ahead = kAheadPerThread * threadCount;
     changed.wait(lock, [&] { return stopping || nextToHand - nextToAdd < ahead; });
@@ -104,9 +147,11 @@ void TParallelRuns::Compute(TRunExecutor& executor) {
             Arrived(task, std::move(run));
         }
     } catch (const std::exception& thrown) {
-        std::lock_guard<std::mutex> guard(mutex);
-        if (error.empty()) error = thrown.what();
-        stopping = true;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            if (error.empty()) error = thrown.what();
+        }
+        Stopping();
     }
     {
         std::lock_guard<std::mutex> guard(mutex);
@@ -116,13 +161,12 @@ void TParallelRuns::Compute(TRunExecutor& executor) {
 }
 
 void TParallelRuns::Arrived(int task, TComputedRun run) {
+    const bool stopped = run.Record.Stopped;
     {
         std::lock_guard<std::mutex> guard(mutex);
-        if (run.Record.Stopped) {
-            stopping = true;
-            if (stopper < 0 || task < stopper) stopper = task;
-        }
+        if (stopped && (stopper < 0 || task < stopper)) stopper = task;
         arrived.emplace(task, std::move(run));
     }
+    if (stopped) Stopping();
     changed.notify_all();
 }

@@ -32,6 +32,27 @@ struct TRunExecutor {
     std::function<void()> Cancel;
 };
 
+class TParallelRuns;
+
+// Where the computing threads of a process take their tasks when they are
+// not simply tasks 0 to Count - 1 of this process: the task list of a job
+// spread over several processes, which the adding thread serves meanwhile.
+class IRunSource {
+public:
+    virtual ~IRunSource() = default;
+    // A computing thread: the next task to compute, or -1 when none is left
+    // for this process. May wait for one.
+    virtual int Take() = 0;
+    // Any thread: hand out nothing more, and wake the threads waiting in Take.
+    virtual void Stop() = 0;
+    // The adding thread, often, with no lock held: answers the outside and
+    // passes the records that came from it to runs.Deliver.
+    virtual void Serve(TParallelRuns& runs) = 0;
+    // The adding thread: whether the outside may still send records or
+    // needs answers, so that the adding must go on serving.
+    virtual bool Busy() const = 0;
+};
+
 // Tasks 0 to Count - 1, numbered in the order they are added.
 struct TRunTasks {
     int Count = 0;
@@ -41,6 +62,12 @@ struct TRunTasks {
     std::function<void(int task, TComputedRun& run)> Add;
     // Whether the run-log lines of each run are taken aside (the log is open).
     bool CaptureLog = false;
+    // Where the threads take their tasks; none: tasks 0 to Count - 1, at
+    // most a few per thread ahead of the adding.
+    IRunSource* Source = nullptr;
+    // Added in task order (the records of a series), or as they come (a
+    // process that passes its records on to another, which orders them).
+    bool InOrder = true;
 };
 
 // How the adding ended.
@@ -66,6 +93,10 @@ public:
     void RequestCancel();
     // Any thread: the tasks added so far.
     int Added() const;
+    // The adding thread (from IRunSource::Serve): a task computed elsewhere,
+    // added in its turn like the own threads' runs. Fails with
+    // std::runtime_error for a task out of range or one that came before.
+    void Deliver(int task, TComputedRun run);
 
 private:
     void Compute(TRunExecutor& executor);
@@ -74,6 +105,11 @@ private:
     void Arrived(int task, TComputedRun run);
     // Whether the next task in order has come and is to be added.
     bool Addable() const;
+    // Waits, with the lock held, until a record can be added or every
+    // thread has ended; serving the source meanwhile when there is one.
+    // False when nothing more will be added.
+    bool WaitForAddable(std::unique_lock<std::mutex>& lock);
+    void Stopping();
 
     TRunTasks tasks;
     const int threadCount;

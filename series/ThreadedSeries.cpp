@@ -53,10 +53,6 @@ TParallelOutcome RunWatchedThreads(TRunTasks tasks, int threads, TRunningThreads
     return outcome;
 }
 
-namespace {
-
-// One thread's runs of a series: a runner of its own, and the run's events
-// written down when there is a recorder.
 TRunExecutor SeriesExecutor(const TThreadedSeries& series) {
     struct TState {
         std::unique_ptr<IRunEventRecorder> Recorder;
@@ -79,8 +75,6 @@ TRunExecutor SeriesExecutor(const TThreadedSeries& series) {
     return executor;
 }
 
-// One thread's runs of a sweep: a sweep runner of its own, whose records
-// are added to the sweep's.
 TRunExecutor SweepExecutor(const TSweepSettings& settings, const std::vector<TSweepTask>& list) {
     auto own = std::make_shared<TSweepRunner>(settings);
     TRunExecutor executor;
@@ -93,9 +87,8 @@ TRunExecutor SweepExecutor(const TSweepSettings& settings, const std::vector<TSw
     return executor;
 }
 
-}  // namespace
-
-TThreadedOutcome RunSeriesOnThreads(const TThreadedSeries& series, int threads, TRunningThreads& running) {
+TThreadedOutcome RunSeriesOnThreads(const TThreadedSeries& series, int threads, TRunningThreads& running,
+                                    IRunSource* source) {
     const TSeriesSettings& settings = series.Settings;
     // Made before any run starts: each run's own record then replaces it as
     // the thread's current one, not the other way round.
@@ -105,6 +98,7 @@ TThreadedOutcome RunSeriesOnThreads(const TThreadedSeries& series, int threads, 
     tasks.Count = settings.RunCount;
     tasks.CaptureLog = IsLogOpen();
     tasks.MakeExecutor = [&series] { return SeriesExecutor(series); };
+    tasks.Source = source;
     tasks.Add = [&](int, TComputedRun& run) {
         accumulator.Add(run.Record);
         if (series.OnRunAdded) series.OnRunAdded(run, *statistics);
@@ -119,7 +113,8 @@ TThreadedOutcome RunSeriesOnThreads(const TThreadedSeries& series, int threads, 
     return result;
 }
 
-TSeriesRunner::TOutcome RunSweepOnThreads(TSweepRunner& sweep, int threads, TRunningThreads& running) {
+TSeriesRunner::TOutcome RunSweepOnThreads(TSweepRunner& sweep, int threads, TRunningThreads& running,
+                                          IRunSource* source) {
     const std::vector<TSweepTask> list = sweep.Tasks();
     // Before any run starts: a new record becomes the thread's current one.
     sweep.BeginAdding();
@@ -127,6 +122,7 @@ TSeriesRunner::TOutcome RunSweepOnThreads(TSweepRunner& sweep, int threads, TRun
     tasks.Count = static_cast<int>(list.size());
     tasks.CaptureLog = IsLogOpen();
     tasks.MakeExecutor = [&] { return SweepExecutor(sweep.Settings(), list); };
+    tasks.Source = source;
     tasks.Add = [&](int task, TComputedRun& run) {
         const TSweepTask& item = list[static_cast<std::size_t>(task)];
         sweep.Add(item.Variant, run.Record);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/Dispatcher.h"
 #include "core/WarStatistics.h"
@@ -83,11 +84,23 @@ struct TThreadedOutcome {
     bool Stopped = false;
 };
 
+// What one thread uses to compute the series' runs (task k is run
+// FirstRun + k): a runner of its own, and the run's events written down
+// when there is a recorder.
+TRunExecutor SeriesExecutor(const TThreadedSeries& series);
+// What one thread uses to compute the sweep's tasks (the list's items): a
+// sweep runner of its own. The list must outlive it.
+TRunExecutor SweepExecutor(const TSweepSettings& settings, const std::vector<TSweepTask>& list);
+
 // The series' runs on the threads, added in run order to a record made on
-// the calling thread, which becomes its current one when the runs end.
-// Fails with std::runtime_error when a thread failed.
-TThreadedOutcome RunSeriesOnThreads(const TThreadedSeries& series, int threads, TRunningThreads& running);
+// the calling thread, which becomes its current one when the runs end. With
+// a source, the threads take their runs from it, and it brings the runs
+// computed elsewhere. Fails with std::runtime_error when a thread failed.
+TThreadedOutcome RunSeriesOnThreads(const TThreadedSeries& series, int threads, TRunningThreads& running,
+                                    IRunSource* source = nullptr);
 
 // Every task of the sweep on the threads, each record added to its variant
 // in task order and told to sweep.OnRunEnd; Finished when all were added.
-TSeriesRunner::TOutcome RunSweepOnThreads(TSweepRunner& sweep, int threads, TRunningThreads& running);
+// The source as for a series.
+TSeriesRunner::TOutcome RunSweepOnThreads(TSweepRunner& sweep, int threads, TRunningThreads& running,
+                                          IRunSource* source = nullptr);

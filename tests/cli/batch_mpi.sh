@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# A series spread over MPI processes: the same stdout, report, table and
-# run log for 1, 2 and 3 processes, --first-run with several processes, the
-# classic generator and the event trace refused, more processes than runs;
-# a sweep with failed runs giving the same outputs, messages and status as
-# in one process.
+# A series spread over MPI processes, alone or each with threads of its own:
+# the same stdout, messages, status, report, table and run log as one
+# process on one thread for 2 and 3 processes of 1 and 2 threads, for a
+# series, --first-run, more threads than runs, runs that fail (some, or all
+# with the place of the error) and a sweep with failed runs; the classic
+# generator and the event trace refused; Ctrl-C and SIGTERM.
 # Usage: batch_mpi.sh <kelmora-batch> <source root>
 source "$(dirname "$0")/common.bash" "$1"
 root="$2"
@@ -28,21 +29,27 @@ if grep -q "MPI is not available" "$work/probe"; then
   exit 77
 fi
 
-# series <processes> <name> <options...>: outputs in $work/<name>.*
+# series <processes> <threads> <name> <options...>: outputs in $work/<name>.*,
+# the status in $work/<name>.status and the tool's own messages (mpirun adds
+# its notes to stderr) in $work/<name>.messages; %name% in an option is
+# replaced by the name.
 series() {
-  local processes="$1" name="$2"
-  shift 2
+  local processes="$1" threads="$2" name="$3"
+  shift 3
   local launch=()
   [ "$processes" -gt 1 ] && launch=(mpirun --oversubscribe -np "$processes")
-  "${launch[@]}" "$batch" --dir "$dir" --rng philox --seed 11 --report "$work/$name.report" \
-    --csv "$work/$name.csv" --log "$work/$name.log" "$@" > "$work/$name.out" 2> "$work/$name.err"
+  local status=0
+  "${launch[@]}" "$batch" --dir "$dir" --rng philox --seed 11 --jobs "$threads" --report "$work/$name.report" \
+    --csv "$work/$name.csv" --log "$work/$name.log" "${@//%name%/$name}" > "$work/$name.out" 2> "$work/$name.err" || status=$?
+  echo "$status" > "$work/$name.status"
+  grep '^kelmora-batch:' "$work/$name.err" > "$work/$name.messages"
 }
 # The log without its time stamps ("dd/mm/yyyy hh:mm:ss ").
 untimed() { cut -c21- "$1"; }
 
 same_outputs() {
   local a="$1" b="$2"
-  for ext in out report csv sweep; do
+  for ext in status messages out report csv sweep; do
     [ -e "$work/$a.$ext" ] || [ -e "$work/$b.$ext" ] || continue
     cmp -s "$work/$a.$ext" "$work/$b.$ext" || fail "$b.$ext differs from $a.$ext"
   done
@@ -51,66 +58,67 @@ same_outputs() {
   return 0
 }
 
-series 1 p1 --runs 9 || fail "one process: status $?"
-[ -s "$work/p1.log" ] || fail "the fixture writes no run log: the log comparison proves nothing"
-for processes in 2 3; do
-  series "$processes" "p$processes" --runs 9 || fail "$processes processes: status $?"
-  same_outputs p1 "p$processes"
-done
+# The jobs compared with one process on one thread, as processes x threads:
+# processes alone, and processes each with threads of their own (the runs
+# handed out to the threads of all processes from one list).
+layouts=(2x1 3x1 2x2 3x2)
+# every <name> <options...>: the call in one process on one thread, then in
+# every layout, each compared with it.
+every() {
+  local name="$1"
+  shift
+  series 1 1 "${name}1" "$@"
+  for layout in "${layouts[@]}"; do
+    series "${layout%x*}" "${layout#*x}" "$name$layout" "$@"
+    same_outputs "${name}1" "$name$layout"
+  done
+  return 0
+}
 
-# A series going on from run 5, over 3 processes.
-series 1 from1 --runs 4 --first-run 5 || fail "--first-run, one process: status $?"
-series 3 from3 --runs 4 --first-run 5 || fail "--first-run, 3 processes: status $?"
-same_outputs from1 from3
-head -2 "$work/from3.csv" | tail -1 | grep -q '^5,11:5,' || fail "--first-run 5: the table does not start at run 5"
+every plain --runs 9
+[ "$(cat "$work/plain1.status")" = 0 ] || fail "one process: $(cat "$work/plain1.err")"
+[ -s "$work/plain1.log" ] || fail "the fixture writes no run log: the log comparison proves nothing"
 
-# More processes than runs: the idle ones just finish.
-series 1 few1 --runs 2 || fail "two runs, one process: status $?"
-series 3 few3 --runs 2 || fail "two runs, 3 processes: status $?"
-same_outputs few1 few3
+# A series going on from run 5.
+every from --runs 4 --first-run 5
+head -2 "$work/from3x2.csv" | tail -1 | grep -q '^5,11:5,' || fail "--first-run 5: the table does not start at run 5"
 
-# A sweep of 4 variants over 3 processes. A limit of model time that some
-# runs do not meet makes failed runs in the last two variants: as in one
-# process they are counted, named on standard error and the sweep goes on.
+# More threads in all than runs: the idle ones just finish.
+every few --runs 2
+
+# Failed runs: a limit of model time that some runs do not meet. As in one
+# process the series goes on past them, names each on standard error in run
+# order, keeps their rows, leaves them out of every figure, status 1.
 dir="$work/limited"
 mkdir "$dir"
 { cat "$fixture/war.ini"; printf '\n[run]\nsection_type = "run"\nmax_model_time = 600\n'; } > "$dir/war.ini"
-for processes in 1 3; do
-  status=0
-  series "$processes" "sweep$processes" --runs 5 --first-run 2 --sweep run.max_model_time=600,60 \
-    --sweep set_sam.destroyP=0.5,0.9 --sweep-csv "$work/sweep$processes.sweep" || status=$?
-  [ "$status" -eq 1 ] || fail "sweep, $processes process(es): status $status, expected 1 for the failed runs"
-  grep '^kelmora-batch:' "$work/sweep$processes.err" > "$work/sweep$processes.messages"
-done
-grep -q '^kelmora-batch: variant 3, run [0-9]*: Model time limit' "$work/sweep1.messages" ||
-  fail "the sweep fixture has no failed run: $(cat "$work/sweep1.err")"
-grep -q '^Variant 4 ([0-9] runs' "$work/sweep1.out" || fail "the sweep does not compare 4 variants"
-# Failed runs are left out of their variant's figures and said so.
-grep -q '^Variant 3 ([0-4] runs, [1-5] failed left out)' "$work/sweep1.out" ||
-  fail "the failed runs of variant 3 are not left out: $(grep '^Variant' "$work/sweep1.out")"
-same_outputs sweep1 sweep3
-cmp -s "$work/sweep1.messages" "$work/sweep3.messages" || fail "the sweep's messages differ over 3 processes"
+every failing --runs 8 --set run.max_model_time=60
+[ "$(cat "$work/failing1.status")" = 1 ] || fail "failed runs: status $(cat "$work/failing1.status"), expected 1"
+[ "$(grep -c '^kelmora-batch: run [0-9]*: Model time limit' "$work/failing1.messages")" -ge 2 ] ||
+  fail "the fixture has fewer than two failed runs: $(cat "$work/failing1.err")"
+grep -q '^Failed runs: [0-9] of 8 (the figures are over the [0-9] completed runs)' "$work/failing1.out" ||
+  fail "failed runs: no count of them in $(head -3 "$work/failing1.out")"
 
-# A plain series, unlike a sweep, stops at its first failed run: status 1,
-# the run named with the way to go on, no report, and the runs before it
-# kept in the partial table as one process computes them.
-status=0
-series 3 stop3 --runs 8 --set run.max_model_time=60 || status=$?
-[ "$status" -eq 1 ] || fail "a series with a failed run: status $status, expected 1"
-grep -q '^kelmora-batch: run 2: Model time limit' "$work/stop3.err" || fail "stopped series: $(cat "$work/stop3.err")"
-# Run 2 of seed 11 fails wherever it runs: the way on starts after it.
-grep -qxF "kelmora-batch: the series stopped; runs 1 to 1 finished (their table: '$work/stop3.csv.partial');\
- continue the series after run 2 with --rng philox --seed 11 --first-run 3 (run 2 fails again as long as the\
- cause of its error stays)" "$work/stop3.err" ||
-  fail "stopped series: no way to go on in $(cat "$work/stop3.err")"
-[ -s "$work/stop3.out" ] && fail "stopped series: a report was printed"
-series 1 stop1 --runs 1 --set run.max_model_time=60 || fail "run 1 alone: status $?"
-cmp -s <(grep '^1,' "$work/stop1.csv") <(grep '^1,' "$work/stop3.csv.partial") ||
-  fail "stopped series: the partial table does not hold run 1"
-# Headed as the complete table is, with the overrides its rows come from:
-# here it holds just the table of run 1 alone.
-cmp -s "$work/stop1.csv" "$work/stop3.csv.partial" ||
-  fail "stopped series: the partial table is not the table of its runs: $(head -2 "$work/stop3.csv.partial")"
+# A sweep of 4 variants with failed runs in the last two: counted, named on
+# standard error and the sweep goes on.
+every swept --runs 5 --first-run 2 --sweep run.max_model_time=600,60 --sweep set_sam.destroyP=0.5,0.9 \
+  --sweep-csv "$work/%name%.sweep"
+[ "$(cat "$work/swept1.status")" = 1 ] || fail "sweep: status $(cat "$work/swept1.status"), expected 1"
+grep -q '^kelmora-batch: variant 3, run [0-9]*: Model time limit' "$work/swept1.messages" ||
+  fail "the sweep fixture has no failed run: $(cat "$work/swept1.err")"
+grep -q '^Variant 3 ([0-4] runs, [1-5] failed left out)' "$work/swept1.out" ||
+  fail "the failed runs of variant 3 are not left out: $(grep '^Variant' "$work/swept1.out")"
+
+# Every run fails on a value of war.ini: the message names the place of the
+# error, which must travel with the record from the process that met it.
+dir="$work/refusing"
+mkdir "$dir"
+sed 's/^destroyP *= *[0-9.]*/destroyP = 7/' "$fixture/war.ini" > "$dir/war.ini"
+every refusing --runs 4
+grep -q '^kelmora-batch: run 4: Bad value of "destroyP".* (section \[' "$work/refusing1.messages" ||
+  fail "the failing fixture names no place: $(cat "$work/refusing1.err")"
+grep -q '^No run completed: all 4 runs failed' "$work/refusing1.out" ||
+  fail "the failing fixture: $(head -3 "$work/refusing1.out")"
 dir="$fixture"
 
 # Refused before any run, with status 2 and a message naming the way out.
@@ -132,14 +140,14 @@ refused "unwritable report" "$work/none/report.txt" --rng philox --report "$work
 refused "unwritable comparison" "$work/none/table.csv" --rng philox --sweep set_sam.destroyP=0.5,0.9 \
   --sweep-csv "$work/none/table.csv"
 
-# Ctrl-C of the launcher: the job ends as one process does, the runs added
-# before the stopped one reported and written, exactly as a series of just
-# those runs. mpirun passes the signal on to the processes; its own status
+# Ctrl-C of the launcher, processes with two threads each: the job ends as
+# one process does, the runs added before the stopped one reported and
+# written, exactly as a series of just those runs. mpirun passes the signal on to the processes; its own status
 # after a signal is 1 whatever they return. Waits on the partial table.
 # interrupt <name> <how>: how = launcher (signal mpirun) or processes.
 interrupt() {
   local name="$1" how="$2"
-  mpirun --oversubscribe -np 2 "$batch" --dir "$root/scenarios/large" --rng philox --runs 1000 \
+  mpirun --oversubscribe -np 2 "$batch" --dir "$root/scenarios/large" --rng philox --runs 1000 --jobs 2 \
     --csv "$work/$name.csv" --report "$work/$name.report" > "$work/$name.out" 2> "$work/$name.err" &
   local pid=$!
   for _ in $(seq 900); do

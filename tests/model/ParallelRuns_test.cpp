@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -257,6 +258,107 @@ TEST(ParallelRuns, AnExecutorThatThrowsFailsTheRun) {
             },
             std::runtime_error);
         EXPECT_LE(fake.Added.size(), 4u);
+    }
+}
+
+namespace {
+
+// A task source standing in for a job over several processes: the threads
+// here take the even tasks, and the odd ones come from elsewhere, one each
+// time the adding thread serves the source, the last first, so that every
+// even task has to wait for the odd one before it.
+class TOddElsewhere : public IRunSource {
+public:
+    explicit TOddElsewhere(int count) : count(count) {
+        for (int task = count - 1; task >= 0; --task)
+            if (task % 2 == 1) elsewhere.push_back(task);
+    }
+    int Take() override {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (stopped || nextEven >= count) return -1;
+        const int task = nextEven;
+        nextEven += 2;
+        return task;
+    }
+    void Stop() override {
+        std::lock_guard<std::mutex> guard(mutex);
+        stopped = true;
+    }
+    void Serve(TParallelRuns& runs) override {
+        if (elsewhere.empty()) return;
+        const int task = elsewhere.front();
+        elsewhere.erase(elsewhere.begin());
+        runs.Deliver(task, FakeRun(task, false));
+    }
+    bool Busy() const override { return !elsewhere.empty(); }
+
+private:
+    const int count;
+    std::mutex mutex;
+    int nextEven = 0;
+    bool stopped = false;
+    std::vector<int> elsewhere;
+};
+
+// Delivers one bad record, once the first task has been added.
+class TBadDelivery : public IRunSource {
+public:
+    TBadDelivery(int count, int bad) : count(count), bad(bad) {}
+    int Take() override {
+        std::lock_guard<std::mutex> guard(mutex);
+        return next < count ? next++ : -1;
+    }
+    void Stop() override {}
+    void Serve(TParallelRuns& runs) override {
+        if (delivered || runs.Added() == 0) return;
+        delivered = true;
+        runs.Deliver(bad, FakeRun(bad, false));
+    }
+    bool Busy() const override { return !delivered; }
+
+private:
+    const int count;
+    const int bad;
+    std::mutex mutex;
+    int next = 0;
+    bool delivered = false;
+};
+
+}  // namespace
+
+// The runs computed elsewhere are added in their turn among this process's
+// own, in task order; a process that passes its records on adds them as
+// they come, each once.
+TEST(ParallelRuns, RunsFromElsewhereAreAddedInTheirTurn) {
+    for (const bool inOrder : {true, false})
+        for (int threads = 1; threads <= 3; ++threads) {
+            SCOPED_TRACE(std::string(inOrder ? "in order" : "as they come") + ", " + std::to_string(threads) +
+                         " threads");
+            TFakeTasks fake;
+            TOddElsewhere source(21);
+            TRunTasks tasks = fake.Make(21, [](int task) { return FakeRun(task, false); });
+            tasks.Source = &source;
+            tasks.InOrder = inOrder;
+            TParallelRuns parallel(std::move(tasks), threads);
+            const TParallelOutcome outcome = parallel.Run();
+            EXPECT_EQ(outcome.Added, 21);
+            std::vector<int> added = fake.Added;
+            if (!inOrder) std::sort(added.begin(), added.end());
+            EXPECT_EQ(added, FirstTasks(21));
+        }
+}
+
+// A record from elsewhere for a task that does not exist, or that was
+// added already, is a fault of the job: the adding fails with it.
+TEST(ParallelRuns, ARecordComingUnaskedFailsTheRun) {
+    for (const int bad : {-1, 0, 8}) {
+        SCOPED_TRACE("task " + std::to_string(bad));
+        TFakeTasks fake;
+        TBadDelivery source(8, bad);
+        TRunTasks tasks = fake.Make(8, [](int task) { return FakeRun(task, false); });
+        tasks.Source = &source;
+        TParallelRuns parallel(std::move(tasks), 2);
+        EXPECT_THROW(parallel.Run(), std::runtime_error);
     }
 }
 
