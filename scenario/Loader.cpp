@@ -94,7 +94,7 @@ constexpr TIntRange kAircraftCount{0, 10000, "not a count of aircraft", "0 to 10
 // and target allocation goes over them). These bound the slowest run that
 // loads to about a minute of one core; each is refused before anything is
 // built for it, so a large count never fills the memory either.
-constexpr int kRunObjectLimit = 5000;
+constexpr int kRunObjectLimit = 2000;
 constexpr long long kRunAircraftLimit = 20000;
 constexpr double kRunAircraftHoursLimit = 10000;
 

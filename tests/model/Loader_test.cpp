@@ -267,9 +267,9 @@ std::string TooLong(const std::string& aircraft, const std::string& limit, const
 }
 
 const RunSizeCase kRunSizeCases[] = {
-    {"AsManyObjectsAsMayBe", kSets + Plants(5000), 0, "", ""},
-    {"OneObjectTooMany", kSets + Plants(5001), 0,
-     "Too many objects in the scenario: war.ini has 5001, one run may hold 5000", ""},
+    {"AsManyObjectsAsMayBe", kSets + Plants(2000), 0, "", ""},
+    {"OneObjectTooMany", kSets + Plants(2001), 0,
+     "Too many objects in the scenario: war.ini has 2001, one run may hold 2000", ""},
     // Half an hour of 20000 aircraft is also the most aircraft-hours.
     {"AsManyAircraftAsMayBe",
      kSets + ModelTimeLimit("1800") + BomberBase("a1", 10000, 5000) + BomberBase("a2", 0, 4000) +
