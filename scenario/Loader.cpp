@@ -96,7 +96,7 @@ constexpr TIntRange kAircraftCount{0, 10000, "not a count of aircraft", "0 to 10
 // built for it, so a large count never fills the memory either.
 constexpr int kRunObjectLimit = 2000;
 constexpr long long kRunAircraftLimit = 20000;
-constexpr double kRunAircraftHoursLimit = 10000;
+constexpr double kRunAircraftHoursLimit = 15000;
 
 // The aircraft of all the airfields of a run, checked against the limits as
 // each airfield's counts are read.

@@ -262,7 +262,7 @@ const std::string kOverAircraft = "more than the 20000 one run may hold";
 
 std::string TooLong(const std::string& aircraft, const std::string& limit, const std::string& longest) {
     return aircraft + " aircraft in a run that may last " + limit +
-           " s (max_model_time) are more than the 10000 aircraft-hours one run may take; lower max_model_time to " +
+           " s (max_model_time) are more than the 15000 aircraft-hours one run may take; lower max_model_time to " +
            longest + " s or less, or take fewer aircraft";
 }
 
@@ -270,7 +270,7 @@ const RunSizeCase kRunSizeCases[] = {
     {"AsManyObjectsAsMayBe", kSets + Plants(2000), 0, "", ""},
     {"OneObjectTooMany", kSets + Plants(2001), 0,
      "Too many objects in the scenario: war.ini has 2001, one run may hold 2000", ""},
-    // Half an hour of 20000 aircraft is also the most aircraft-hours.
+    // Half an hour of the most aircraft.
     {"AsManyAircraftAsMayBe",
      kSets + ModelTimeLimit("1800") + BomberBase("a1", 10000, 5000) + BomberBase("a2", 0, 4000) +
          FighterBase("d", 1000),
@@ -281,18 +281,18 @@ const RunSizeCase kRunSizeCases[] = {
      0,
      "Bad value of \"aircrafts\" in set \"Fighters d\": brings the aircraft of the scenario to 20001, " + kOverAircraft,
      "d"},
-    // 208 aircraft for the default 48 hours are 9984 aircraft-hours.
-    {"MostAircraftForTheDefaultLimit", kSets + BomberBase("a", 108, 100), 0, "", ""},
-    {"OneBomberTooManyForTheDefaultLimit", kSets + BomberBase("a", 109, 100), 0,
-     "Bad value of \"aircrafts\" in set \"Base a\": " + TooLong("209", "172800", "172248"), "a"},
-    {"FileLimitMakesRoom", kSets + ModelTimeLimit("3600") + BomberBase("a", 5000, 5000), 0, "", ""},
-    {"FileLimitOneSecondTooLong", kSets + ModelTimeLimit("3601") + BomberBase("a", 5000, 5000), 0,
-     "Bad value of \"aircrafts\" in set \"Base a\": " + TooLong("10000", "3601", "3600"), "a"},
+    // 312 aircraft for the default 48 hours are 14976 aircraft-hours.
+    {"MostAircraftForTheDefaultLimit", kSets + BomberBase("a", 212, 100), 0, "", ""},
+    {"OneBomberTooManyForTheDefaultLimit", kSets + BomberBase("a", 213, 100), 0,
+     "Bad value of \"aircrafts\" in set \"Base a\": " + TooLong("313", "172800", "172523"), "a"},
+    {"FileLimitMakesRoom", kSets + ModelTimeLimit("3600") + BomberBase("a", 10000, 5000), 0, "", ""},
+    {"FileLimitOneSecondTooLong", kSets + ModelTimeLimit("3601") + BomberBase("a", 10000, 5000), 0,
+     "Bad value of \"aircrafts\" in set \"Base a\": " + TooLong("15000", "3601", "3600"), "a"},
     // A front end's limit replaces the file's before the aircraft are
     // counted: it may make room for them, or take it away.
     {"FrontEndLimitMakesRoom", kSets + BomberBase("a", 5000, 5000), 3600000, "", ""},
     {"FrontEndLimitTooLong", kSets + ModelTimeLimit("3600") + BomberBase("a", 5000, 5000), 7200000,
-     "Bad value of \"aircrafts\" in set \"Base a\": " + TooLong("10000", "7200", "3600"), "a"},
+     "Bad value of \"aircrafts\" in set \"Base a\": " + TooLong("10000", "7200", "5400"), "a"},
 };
 
 class RunSizeLimits : public ::testing::TestWithParam<RunSizeCase> {};
