@@ -80,7 +80,7 @@ bool MakeVariants(const TCommandLineOptions& options, std::vector<TSweepAxis>& a
     }
     if (!good || !AxesDistinct(axes)) return false;
     variants = MakeSweepVariants(fixed, axes);
-    for (const std::string& error : CheckSweepVariants(ScenarioOf(options), variants)) {
+    for (const std::string& error : CheckSweepVariants(ScenarioOf(options), variants, options.MaxModelTime)) {
         Fail("--sweep " + DisplayText(error));
         good = false;
     }

@@ -137,7 +137,7 @@ std::shared_ptr<const TScenarioOverrides> ReadOverrides(const TCommandLineOption
         }
     }
     if (!good) return nullptr;
-    const std::vector<std::string> errors = CheckOverrides(ScenarioOf(options), *overrides);
+    const std::vector<std::string> errors = CheckOverrides(ScenarioOf(options), *overrides, options.MaxModelTime);
     for (const std::string& error : errors) Fail("--set " + DisplayText(error));
     return errors.empty() ? overrides : nullptr;
 }

@@ -81,13 +81,13 @@ def write_scenario(folder, bombers, escorts, objects):
     (folder / "war.ini").write_text("{sets.ini}\n" + "\n".join(sections), encoding="utf-8")
 
 
-def time_run(batch, folder, limit):
+def time_run(batch, folder, limit, extra):
     """(real seconds, processor seconds, status): status None when killed."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
     try:
         result = subprocess.run(
-            [batch, "--runs", "1", "--dir", str(folder)],
+            [batch, "--runs", "1", "--dir", str(folder)] + extra,
             stdout=subprocess.DEVNULL,
             stderr=subprocess.PIPE,
             timeout=limit,
@@ -115,14 +115,19 @@ def main():
     parser.add_argument("batch", help="the kelmora-batch to time")
     parser.add_argument("--limit", type=float, default=300, help="seconds before a run is given up")
     parser.add_argument("--size", action="append", default=[], help="BOMBERS,ESCORTS,OBJECTS")
+    parser.add_argument("--max-model-time", help="passed on to kelmora-batch")
+    parser.add_argument("--set", action="append", default=[], help="SECTION.KEY=VALUE, passed on to kelmora-batch")
     args = parser.parse_args()
+    extra = [f"--set={s}" for s in args.set]
+    if args.max_model_time:
+        extra += ["--max-model-time", args.max_model_time]
     sizes = [tuple(int(v) for v in s.split(",")) for s in args.size] or ladder()
     print(f"{'bombers':>8} {'escorts':>8} {'objects':>8} {'real s':>8} {'cpu s':>8}  status")
     for bombers, escorts, objects in sizes:
         with tempfile.TemporaryDirectory(prefix="kelmora-scale-") as name:
             folder = pathlib.Path(name)
             write_scenario(folder, bombers, escorts, objects)
-            real, cpu, status = time_run(args.batch, folder, args.limit)
+            real, cpu, status = time_run(args.batch, folder, args.limit, extra)
         verdict = f"exit {status}" if status is not None else f"not ended within {args.limit:g} s"
         print(f"{bombers:>8} {escorts:>8} {objects:>8} {real:>8.1f} {cpu:>8.1f}  {verdict}", flush=True)
 

@@ -22,9 +22,12 @@
 namespace {
 // A section as the loader reads it: every key it looks for is told to the
 // key-read recorder, when one is installed, under the section's name.
+class TRunSize;
+
 class TSectionReader {
 public:
-    TSectionReader(Ini::TIniSection& section, const std::string& name) : Section(section), Name(name) {}
+    TSectionReader(Ini::TIniSection& section, const std::string& name, TRunSize* size = nullptr)
+        : Section(section), Name(name), Size(size) {}
 
     // The subscript: an absent key is inserted as vtNone.
     Ini::TIniValue& operator[](const char* key) {
@@ -73,16 +76,64 @@ public:
         return text;
     }
 
+    // The tally of the run's aircraft the airfields' counts go to; none
+    // for an object made on its own.
+    TRunSize* RunSize() const { return Size; }
+
 private:
     Ini::TIniSection& Section;
     const std::string& Name;
+    TRunSize* Size;
 };
 
 // Far more aircraft than any airfield holds, far fewer than exhaust memory.
 constexpr TIntRange kAircraftCount{0, 10000, "not a count of aircraft", "0 to 10000"};
 
+// A run's time grows with its aircraft times the model time they may fly
+// (each moves once a model second) and with its objects (every radar look
+// and target allocation goes over them). These bound the slowest run that
+// loads to about a minute of one core; each is refused before anything is
+// built for it, so a large count never fills the memory either.
+constexpr int kRunObjectLimit = 2000;
+constexpr long long kRunAircraftLimit = 20000;
+constexpr double kRunAircraftHoursLimit = 15000;
+
+// The aircraft of all the airfields of a run, checked against the limits as
+// each airfield's counts are read.
+class TRunSize {
+public:
+    explicit TRunSize(unsigned maxModelTimeMs) : MaxModelTimeMs(maxModelTimeMs) {}
+
+    void AddAircraft(int count, const std::string& objectName, const char* key) {
+        Aircraft += count;
+        if (Aircraft > kRunAircraftLimit)
+            throw TBadValue(objectName, key,
+                            "brings the aircraft of the scenario to " + std::to_string(Aircraft) + ", more than the " +
+                                std::to_string(kRunAircraftLimit) + " one run may hold");
+        if (static_cast<double>(Aircraft) * MaxModelTimeMs > kRunAircraftHoursLimit * 3600000.0)
+            throw TBadValue(objectName, key, TooLongMessage());
+    }
+
+private:
+    std::string TooLongMessage() const {
+        const double longest = kRunAircraftHoursLimit * 3600.0 / static_cast<double>(Aircraft);
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "%lld aircraft in a run that may last %s s (max_model_time) are more than the %.0f "
+                      "aircraft-hours one run may take; lower max_model_time to %.0f s or less, or take fewer aircraft",
+                      Aircraft, TModelTimeLimit::FormatSeconds(MaxModelTimeMs).c_str(), kRunAircraftHoursLimit,
+                      std::floor(longest));
+        return text;
+    }
+
+    unsigned MaxModelTimeMs;
+    long long Aircraft = 0;
+};
+
 int ReadCount(TSectionReader& section, const char* key, const std::string& objectName) {
-    return CheckedInt(section.Number(key), kAircraftCount, objectName, key);
+    const int count = CheckedInt(section.Number(key), kAircraftCount, objectName, key);
+    if (TRunSize* size = section.RunSize()) size->AddAircraft(count, objectName, key);
+    return count;
 }
 
 TWarObject* CreateBomberAirfield(const Vector3D& position, TTH* set, const std::string& name, TSectionReader& section) {
@@ -245,12 +296,25 @@ void CreateScenarioObject(const Ini::TIniData& data, TSectionReader& section, In
     }
 }
 
+bool IsObjectSection(const Ini::TIniSection& section) {
+    const auto type = section.find("section_type");
+    return type != section.end() && type->second.Type == Ini::vtString && type->second.Text == "object";
+}
+
+void CheckObjectCount(const Ini::TIniData& data, const TScenarioFile& scenario) {
+    const auto objects =
+        std::count_if(data.begin(), data.end(), [](const auto& entry) { return IsObjectSection(entry.second); });
+    if (objects > kRunObjectLimit)
+        throw TException("Too many objects in the scenario: " + Ini::Printable(scenario.Name) + " has " +
+                         std::to_string(objects) + ", one run may hold " + std::to_string(kRunObjectLimit));
+}
+
 // Second pass: every "object" section becomes an object, in section-name
 // order, after all sets exist. Returns how many.
-int CreateObjects(Ini::TIniData& data) {
+int CreateObjects(Ini::TIniData& data, TRunSize& size) {
     int created = 0;
     for (auto& [sectionName, rawSection] : data) {
-        TSectionReader section(rawSection, sectionName);
+        TSectionReader section(rawSection, sectionName, &size);
         try {
             if (section.Text("section_type") != "object") continue;
             CreateScenarioObject(data, section, rawSection, sectionName);
@@ -322,16 +386,20 @@ std::vector<std::string> ScenarioWarnings(const TScenarioFile& scenario, const I
 // Holds the lock for the whole load, so that a redraw never meets a
 // half-built object. The INI data is dropped at the end, also on failure;
 // sets and objects made before a failure are left to the teardown.
-void LoadScenario(TWarDispatcher& dispatcher, const TScenarioFile& scenario, const IScenarioOverrides* overrides) {
+void LoadScenario(TWarDispatcher& dispatcher, const TScenarioFile& scenario, const IScenarioOverrides* overrides,
+                  unsigned maxModelTime) {
     std::lock_guard<std::recursive_mutex> guard(dispatcher.Run().Mutex);
     Ini::TIniFile file;
     file.Read(scenario);
     if (overrides) overrides->Apply(file.Data());
     ApplyRunSettings(file.Data(), dispatcher);
+    if (maxModelTime != 0) dispatcher.SetMaxModelTime(maxModelTime);
     BuildSets(file.Data());
+    CheckObjectCount(file.Data(), scenario);
+    TRunSize size(dispatcher.GetMaxModelTime());
     // A file with nothing to model (an empty or truncated war.ini) would
     // otherwise end at once and be counted as a run without losses.
-    if (CreateObjects(file.Data()) == 0)
+    if (CreateObjects(file.Data(), size) == 0)
         throw TException("No objects in the scenario: " + Ini::Printable(scenario.Name));
     for (const std::string& warning : DuplicateNameWarnings(file.Data())) LogLine(warning.c_str());
 }

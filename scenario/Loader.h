@@ -18,9 +18,14 @@ class TWarDispatcher;
 
 // Reads a scenario file into the dispatcher: its run settings, then every
 // characteristic set, then every object. Throws on the first fault.
-// Overrides, when given, change the file's data before it is used.
+// Overrides, when given, change the file's data before it is used. A front
+// end's limit of model time (milliseconds; 0 keeps the file's) replaces the
+// file's before the objects are made, since the size a run may have depends
+// on how long it may last: a scenario with more objects, more aircraft, or
+// more aircraft-hours (aircraft times the limit) than one run may take is
+// refused with a message naming what is over which limit.
 void LoadScenario(TWarDispatcher& dispatcher, const TScenarioFile& scenario,
-                  const IScenarioOverrides* overrides = nullptr);
+                  const IScenarioOverrides* overrides = nullptr, unsigned maxModelTime = 0);
 
 // Objects that share a name are one line of the statistics, their figures
 // added together. Some scenarios do it on purpose (a battery of sites

@@ -26,14 +26,15 @@ public:
 // Loads the scenario on a dispatcher that is torn down at once; the
 // failure's message, or empty. The constructors draw from the generator
 // (first launch times), so its state is put back.
-std::string TrialLoad(const TScenarioFile& scenario, const TScenarioOverrides* overrides, TReadKeys* reads) {
+std::string TrialLoad(const TScenarioFile& scenario, const TScenarioOverrides* overrides, TReadKeys* reads,
+                      unsigned maxModelTime) {
     const auto state = GetRandomState();
     std::string error;
     try {
         std::optional<TKeyReadRecording> recording;
         if (reads) recording.emplace(*reads);
         TWarDispatcher dispatcher;
-        LoadScenario(dispatcher, scenario, overrides);
+        LoadScenario(dispatcher, scenario, overrides, maxModelTime);
     } catch (const TException& failure) {
         error = failure.GetMessage();
     }
@@ -60,14 +61,14 @@ std::vector<std::string> ApplyOneByOne(const TScenarioOverrides& overrides, Ini:
 // The load failed with the overrides: blame the ones that make it fail on
 // their own, or all of them together.
 std::vector<std::string> BlameLoadFailure(const TScenarioFile& scenario, const TScenarioOverrides& overrides,
-                                          const std::string& error) {
-    const std::string plain = TrialLoad(scenario, nullptr, nullptr);
+                                          const std::string& error, unsigned maxModelTime) {
+    const std::string plain = TrialLoad(scenario, nullptr, nullptr, maxModelTime);
     if (!plain.empty()) return {"the scenario cannot be loaded even without overrides: " + plain};
     std::vector<std::string> errors;
     for (const TScenarioOverride& item : overrides.Items()) {
         TScenarioOverrides single;
         single.Add(item);
-        const std::string alone = TrialLoad(scenario, &single, nullptr);
+        const std::string alone = TrialLoad(scenario, &single, nullptr, maxModelTime);
         if (!alone.empty()) errors.push_back(item.Section + "." + item.Key + "=" + item.Value + ": " + alone);
     }
     if (errors.empty()) errors.push_back("the overrides together make the scenario fail to load: " + error);
@@ -95,7 +96,8 @@ bool IsKnownKey(const TScenarioOverride& item, const Ini::TIniData& fileData, co
 
 }  // namespace
 
-std::vector<std::string> CheckOverrides(const TScenarioFile& scenario, const TScenarioOverrides& overrides) {
+std::vector<std::string> CheckOverrides(const TScenarioFile& scenario, const TScenarioOverrides& overrides,
+                                        unsigned maxModelTime) {
     Ini::TIniFile file;
     try {
         file.Read(scenario);
@@ -107,8 +109,8 @@ std::vector<std::string> CheckOverrides(const TScenarioFile& scenario, const TSc
     if (!errors.empty()) return errors;
 
     TReadKeys reads;
-    const std::string error = TrialLoad(scenario, &overrides, &reads);
-    if (!error.empty()) return BlameLoadFailure(scenario, overrides, error);
+    const std::string error = TrialLoad(scenario, &overrides, &reads, maxModelTime);
+    if (!error.empty()) return BlameLoadFailure(scenario, overrides, error, maxModelTime);
 
     for (const TScenarioOverride& item : overrides.Items())
         if (!IsKnownKey(item, file.Data(), overridden, reads))

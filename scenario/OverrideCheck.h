@@ -19,5 +19,8 @@
 //
 // Returns one message per refused override (or one for the scenario, when
 // it cannot be loaded at all), each naming the section and the key; empty
-// when every override can be applied.
-std::vector<std::string> CheckOverrides(const TScenarioFile& scenario, const TScenarioOverrides& overrides);
+// when every override can be applied. The trial load runs under the front
+// end's limit of model time (milliseconds, 0 for the file's), since what a
+// run may hold depends on it.
+std::vector<std::string> CheckOverrides(const TScenarioFile& scenario, const TScenarioOverrides& overrides,
+                                        unsigned maxModelTime = 0);

@@ -216,8 +216,7 @@ void TWarThread::Execute() {
         dispatcher->SetPacer(this);
         dispatcher->SetObserver(Observer);
         dispatcher->SetWatched(Watched);
-        LoadScenario(*dispatcher, Scenario, Overrides);
-        if (MaxModelTime != 0) dispatcher->SetMaxModelTime(MaxModelTime);
+        LoadScenario(*dispatcher, Scenario, Overrides, MaxModelTime);
         // A hold is checked before every event, also after a pause, so that
         // one set while the run was paused applies before its next event.
         while (!Terminated()) {

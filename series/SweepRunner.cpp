@@ -53,10 +53,11 @@ std::vector<TSweepVariant> MakeSweepVariants(const TScenarioOverrides& fixed, co
     return variants;
 }
 
-std::vector<std::string> CheckSweepVariants(const TScenarioFile& scenario, const std::vector<TSweepVariant>& variants) {
+std::vector<std::string> CheckSweepVariants(const TScenarioFile& scenario, const std::vector<TSweepVariant>& variants,
+                                            unsigned maxModelTime) {
     std::vector<std::string> messages;
     for (const TSweepVariant& variant : variants)
-        for (const std::string& error : CheckOverrides(scenario, variant.Overrides))
+        for (const std::string& error : CheckOverrides(scenario, variant.Overrides, maxModelTime))
             if (std::find(messages.begin(), messages.end(), error) == messages.end()) messages.push_back(error);
     return messages;
 }

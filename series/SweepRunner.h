@@ -45,7 +45,8 @@ std::vector<TSweepVariant> MakeSweepVariants(const TScenarioOverrides& fixed, co
 // Checks every variant's overrides against the scenario file, each variant
 // as a series would run it (CheckOverrides, with its conditions); one
 // message per refused override, a message shared by several variants once.
-std::vector<std::string> CheckSweepVariants(const TScenarioFile& scenario, const std::vector<TSweepVariant>& variants);
+std::vector<std::string> CheckSweepVariants(const TScenarioFile& scenario, const std::vector<TSweepVariant>& variants,
+                                            unsigned maxModelTime = 0);
 
 struct TSweepSettings {
     int FirstRun = 1;

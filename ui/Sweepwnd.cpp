@@ -138,7 +138,8 @@ bool TSweepDialog::ReadFields(TSweepResults& next) {
     settings.Run.Scenario = ScenarioFileIn(ScenarioFolderOf(this));
     settings.Run.Watched = false;
     settings.Variants = MakeSweepVariants(TScenarioOverrides(), {axis});
-    const std::vector<std::string> errors = CheckSweepVariants(settings.Run.Scenario, settings.Variants);
+    const std::vector<std::string> errors =
+        CheckSweepVariants(settings.Run.Scenario, settings.Variants, settings.Run.MaxModelTime);
     if (!errors.empty()) return Refuse(RussianMessage(errors.front()));
     next.SweepTexts = {text};
     next.Title = KeyEdit->text().trimmed() + " = " + ValuesEdit->text().trimmed();

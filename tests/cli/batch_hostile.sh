@@ -114,6 +114,23 @@ run_scenario "$root/scenarios/demo" --set "set_sam.gamma=-1$(printf '0%.0s' {1..
 grep -qF 'Bad value of "gamma" in set' "$work/err" || fail "negative gamma: $(cat "$work/err")"
 [ $((SECONDS - start)) -le 60 ] || fail "negative gamma: took $((SECONDS - start)) s"
 
+# The aircraft a run may hold depend on how long it may last: 400 bombers
+# are too many for the default 48 hours, but not for a minute of the
+# front end's limit, which the check of --set before the first run also
+# applies; an override that brings a scenario over the limit is refused
+# before the first run.
+mkdir -p "$work/crowd"
+{ defence; raid "aircrafts = 400
+fighters = 0"; } > "$work/crowd/war.ini"
+check_failure crowd 'Bad value of "aircrafts" in set "Base": 400 aircraft in a run that may last 172800 s (max_model_time) are more than the 15000 aircraft-hours'
+run_scenario "$work/crowd" --max-model-time 60 --set o_base.fighters=1
+[ "$status" -eq 1 ] || fail "crowd for a minute: exit status $status"
+grep -qF 'Model time limit reached: the run did not end within max_model_time = 60 s' "$work/err" \
+  || fail "crowd for a minute: $(cat "$work/err")"
+run_scenario "$work/crowd" --max-model-time 5400 --set o_base.aircrafts=10000 --set o_base.fighters=1
+[ "$status" -eq 2 ] || fail "crowd for an hour: exit status $status"
+grep -qF 'lower max_model_time to 5399 s or less' "$work/err" || fail "crowd for an hour: $(cat "$work/err")"
+
 # Objects that share a name are run, with a warning that their figures are
 # added together.
 { set_section s_plant P "protected object"; object_section o_a Plant P; object_section o_b Plant P; } \

@@ -223,6 +223,97 @@ TEST(Loader, CreateObjectReturnsTheNamedObject) {
     EXPECT_THROW(CreateObject("NOPE", "X", Vector3D(), section), TUnknownClassId);
 }
 
+// How big a run may be. Each limit is tried at the largest size it lets
+// through and one beyond; the refusal names the section and key that went
+// over, the count, and the limit, and for the aircraft-hours what the
+// model time limit would have to be.
+struct RunSizeCase {
+    const char* Name;
+    std::string Text;
+    unsigned FrontEndLimitMs;  // 0: the file's
+    std::string Message;       // empty: the scenario loads
+    std::string Section;       // where a refusal is noted
+};
+
+void PrintTo(const RunSizeCase& c, std::ostream* out) { *out << c.Name; }
+
+std::string Plants(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += ObjectSection("p" + std::to_string(100000 + i), "Plant", "PLANT");
+    return text;
+}
+
+std::string BomberBase(const std::string& section, int bombers, int escorts) {
+    return ObjectSection(section, "Base " + section, "BAF",
+                         "aircrafts = " + std::to_string(bombers) + "\naircraft_type = \"B\"\nfighters = " +
+                             std::to_string(escorts) + "\nfighter_type = \"F\"\n");
+}
+
+std::string FighterBase(const std::string& section, int interceptors) {
+    return ObjectSection(section, "Fighters " + section, "DAF",
+                         "aircrafts = " + std::to_string(interceptors) + "\naircraft_type = \"I\"\n");
+}
+
+std::string ModelTimeLimit(const std::string& seconds) {
+    return "[run]\nsection_type = \"run\"\nmax_model_time = " + seconds + "\n";
+}
+
+const std::string kOverAircraft = "more than the 20000 one run may hold";
+
+std::string TooLong(const std::string& aircraft, const std::string& limit, const std::string& longest) {
+    return aircraft + " aircraft in a run that may last " + limit +
+           " s (max_model_time) are more than the 15000 aircraft-hours one run may take; lower max_model_time to " +
+           longest + " s or less, or take fewer aircraft";
+}
+
+const RunSizeCase kRunSizeCases[] = {
+    {"AsManyObjectsAsMayBe", kSets + Plants(2000), 0, "", ""},
+    {"OneObjectTooMany", kSets + Plants(2001), 0,
+     "Too many objects in the scenario: war.ini has 2001, one run may hold 2000", ""},
+    // Half an hour of the most aircraft.
+    {"AsManyAircraftAsMayBe",
+     kSets + ModelTimeLimit("1800") + BomberBase("a1", 10000, 5000) + BomberBase("a2", 0, 4000) +
+         FighterBase("d", 1000),
+     0, "", ""},
+    // The interceptors count, and so do the escorts of every airfield.
+    {"OneInterceptorTooMany",
+     kSets + ModelTimeLimit("1") + BomberBase("a1", 10000, 5000) + BomberBase("a2", 0, 4000) + FighterBase("d", 1001),
+     0,
+     "Bad value of \"aircrafts\" in set \"Fighters d\": brings the aircraft of the scenario to 20001, " + kOverAircraft,
+     "d"},
+    // 312 aircraft for the default 48 hours are 14976 aircraft-hours.
+    {"MostAircraftForTheDefaultLimit", kSets + BomberBase("a", 212, 100), 0, "", ""},
+    {"OneBomberTooManyForTheDefaultLimit", kSets + BomberBase("a", 213, 100), 0,
+     "Bad value of \"aircrafts\" in set \"Base a\": " + TooLong("313", "172800", "172523"), "a"},
+    {"FileLimitMakesRoom", kSets + ModelTimeLimit("3600") + BomberBase("a", 10000, 5000), 0, "", ""},
+    {"FileLimitOneSecondTooLong", kSets + ModelTimeLimit("3601") + BomberBase("a", 10000, 5000), 0,
+     "Bad value of \"aircrafts\" in set \"Base a\": " + TooLong("15000", "3601", "3600"), "a"},
+    // A front end's limit replaces the file's before the aircraft are
+    // counted: it may make room for them, or take it away.
+    {"FrontEndLimitMakesRoom", kSets + BomberBase("a", 5000, 5000), 3600000, "", ""},
+    {"FrontEndLimitTooLong", kSets + ModelTimeLimit("3600") + BomberBase("a", 5000, 5000), 7200000,
+     "Bad value of \"aircrafts\" in set \"Base a\": " + TooLong("10000", "7200", "5400"), "a"},
+};
+
+class RunSizeLimits : public ::testing::TestWithParam<RunSizeCase> {};
+
+TEST_P(RunSizeLimits, AreHeldByTheLoad) {
+    const RunSizeCase& c = GetParam();
+    TempDir dir;
+    WriteFile("war.ini", c.Text);
+    DispatcherScope dispatcher;
+    try {
+        LoadScenario(*dispatcher, "war.ini", nullptr, c.FrontEndLimitMs);
+        EXPECT_EQ(c.Message, "") << "loaded";
+    } catch (const TException& failure) {
+        EXPECT_EQ(failure.GetMessage(), c.Message);
+        EXPECT_EQ(failure.GetPlace().Section, c.Section);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, RunSizeLimits, ::testing::ValuesIn(kRunSizeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // An empty file once ran and was counted as a run without losses.
 TEST(Loader, ScenarioWithoutObjectsIsRefused) {
     TempDir dir;
