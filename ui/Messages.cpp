@@ -37,6 +37,14 @@ const TRule kRules[] = {
     {R"re(Model time limit reached: the run did not end within max_model_time = (.*) s)re",
      "достигнут предел модельного времени: прогон не закончился за max_model_time = \\1 с"},
     {R"re(Cannot open file "(.*)")re", "не удается открыть файл «\\1»"},
+    {R"re(Too many objects in the scenario: (.*) has (\d+), one run may hold (\d+))re",
+     "слишком много объектов в сценарии: в \\1 их \\2, а один прогон вмещает не больше \\3"},
+    {R"re(brings the aircraft of the scenario to (\d+), more than the (\d+) one run may hold)re",
+     "доводит число самолетов сценария до \\1, а один прогон вмещает не больше \\2"},
+    {R"re((\d+) aircraft in a run that may last (\S+) s \(max_model_time\) are more than the (\d+) aircraft-hours one )re"
+     R"re(run may take; lower max_model_time to (\d+) s or less, or take fewer aircraft)re",
+     "\\1 самолетов в прогоне длиной до \\2 с (max_model_time) — больше \\3 самолето-часов, допустимых для "
+     "одного прогона; уменьшите max_model_time до \\4 с или меньше либо возьмите меньше самолетов"},
     {R"re(Objects share the name "(.*)" \(sections (.*)\): their statistics are added together)re",
      "Объекты с одинаковым именем «\\1» (секции \\2): их статистика складывается в одну строку"},
     {R"re(^Syntax error$)re", "синтаксическая ошибка (Syntax error)"},

@@ -50,6 +50,29 @@ TEST(ErrorBox, SaysWhatAndWhereBesideTheMessageOfTheLog) {
          "Недопустимое значение ключа aircrafts в наборе «Base»: не количество самолетов (от 0 до 10000): "
          "секция [obj_base].\nЗапись в журнале прогона: Bad value of \"aircrafts\" in set \"Base\": not a count of "
          "aircraft (0 to 10000)"},
+        {"too many objects", "Too many objects in the scenario: war.ini has 2001, one run may hold 2000",
+         Place("war.ini", 0, "", ""),
+         "Слишком много объектов в сценарии: в war.ini их 2001, а один прогон вмещает не больше 2000: файл "
+         "war.ini.\nЗапись в журнале прогона: Too many objects in the scenario: war.ini has 2001, one run may hold "
+         "2000"},
+        {"too many aircraft",
+         "Bad value of \"aircrafts\" in set \"Base\": brings the aircraft of the scenario to 20001, more than the "
+         "20000 one run may hold",
+         TErrorPlace(),
+         "Недопустимое значение ключа aircrafts в наборе «Base»: доводит число самолетов сценария до 20001, а один "
+         "прогон вмещает не больше 20000.\nЗапись в журнале прогона: Bad value of \"aircrafts\" in set \"Base\": "
+         "brings the aircraft of the scenario to 20001, more than the 20000 one run may hold"},
+        {"too many aircraft-hours",
+         "Bad value of \"aircrafts\" in set \"Base\": 313 aircraft in a run that may last 172800 s "
+         "(max_model_time) are more than the 15000 aircraft-hours one run may take; lower max_model_time to "
+         "172523 s or less, or take fewer aircraft",
+         TErrorPlace(),
+         "Недопустимое значение ключа aircrafts в наборе «Base»: 313 самолетов в прогоне длиной до 172800 с "
+         "(max_model_time) — больше 15000 самолето-часов, допустимых для одного прогона; уменьшите max_model_time "
+         "до 172523 с или меньше либо возьмите меньше самолетов.\nЗапись в журнале прогона: Bad value of "
+         "\"aircrafts\" in set \"Base\": 313 aircraft in a run that may last 172800 s (max_model_time) are more "
+         "than the 15000 aircraft-hours one run may take; lower max_model_time to 172523 s or less, or take fewer "
+         "aircraft"},
         {"explained message", "Parse error\ninclude cycle: war.ini -> a.ini -> war.ini", Place("a.ini", 2, "", ""),
          "Ошибка разбора: неверное число, недопустимый символ или слишком глубокое вложение файлов (Parse error): "
          "файл a.ini, строка 2.\nПодробности: файлы включают друг друга: war.ini -> a.ini -> war.ini"},
