@@ -19,15 +19,19 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
 
+# configure_and_test NAME [--target TARGET] [CTEST ARGS...] -- [CMAKE ARGS...]
+# builds everything, or only TARGET and what it needs.
 configure_and_test() {
   local name="$1"; shift
+  local build_args=()
+  if [ "$1" = "--target" ]; then build_args=(--target "$2"); shift 2; fi
   local ctest_args=()
   while [ "$1" != "--" ]; do ctest_args+=("$1"); shift; done
   shift
   echo "=== $name build"
   cmake -S "$root" -B "$build/$name" -G Ninja -DKELMORA_WERROR=ON "$@" > "$build/$name.configure.log" 2>&1 \
     || { cat "$build/$name.configure.log"; exit 1; }
-  cmake --build "$build/$name" -j "$jobs"
+  cmake --build "$build/$name" -j "$jobs" "${build_args[@]}"
   echo "=== $name tests"
   (cd "$build/$name" && ctest --output-on-failure -j "$jobs" "${ctest_args[@]}")
 }
@@ -38,7 +42,7 @@ bash "$root/scripts/check-format.sh"
 mkdir -p "$build"
 configure_and_test normal -- -DCMAKE_BUILD_TYPE=RelWithDebInfo
 configure_and_test asan -- -DCMAKE_BUILD_TYPE=Debug -DKELMORA_SANITIZE=address,undefined -DKELMORA_BUILD_BENCH=OFF
-configure_and_test tsan -L thread -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMORA_SANITIZE=thread -DKELMORA_BUILD_BENCH=OFF
+configure_and_test tsan --target kelmora_thread_tests -L thread -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELMORA_SANITIZE=thread -DKELMORA_BUILD_BENCH=OFF
 
 if ls "$root"/fuzz/*_fuzz.cpp > /dev/null 2>&1; then
   KELMORA_BUILD_DIR="$build" bash "$root/scripts/fuzz.sh" "$fuzz_seconds"
