@@ -115,6 +115,33 @@ TEST_F(DispatcherTest, DestroyingAnObjectCancelsAllItsEvents) {
     EXPECT_EQ(Actor::Trace, (std::vector<Actor::Entry>{{5, 5}, {15, 15}}));
 }
 
+// The observer hears of each event before it runs and of each object
+// deleted, in that order, and of nothing once it is taken away.
+TEST_F(DispatcherTest, TheObserverHearsOfEventsAndDeletedObjects) {
+    struct Observer : IRunObserver {
+        void EventExecuted(unsigned time, const char* name, TWarObject* object) override {
+            Heard.push_back(std::string(name) + "@" + std::to_string(time) + (object == Doomed ? " doomed" : ""));
+        }
+        void ObjectDeleted(TWarObject* object) override { Heard.push_back(object == Doomed ? "deleted doomed" : "?"); }
+        TWarObject* Doomed = nullptr;
+        std::vector<std::string> Heard;
+    } observer;
+    Actor keep(kAllRoles);
+    auto* doomed = new Actor(kAllRoles);
+    observer.Doomed = doomed;
+    scope->SetObserver(&observer);
+    scope->AddEvent(10, Actor::Record, doomed, 1, "first");
+    scope->AddEvent(20, Actor::Record, &keep, 2, "second");
+    scope->AddEvent(30, Actor::Record, &keep, 3, "third");
+    keep.Then = [&](int argument) {
+        if (argument == 2) delete doomed;
+        if (argument == 2) scope->SetObserver(nullptr);
+    };
+    RunAll(*scope);
+    EXPECT_EQ(observer.Heard, (std::vector<std::string>{"first@10 doomed", "second@20", "deleted doomed"}));
+    EXPECT_EQ(Actor::Trace, (std::vector<Actor::Entry>{{10, 1}, {20, 2}, {30, 3}}));
+}
+
 TEST_F(DispatcherTest, NegativeDelayIsClampedToNow) {
     Actor a(kAllRoles);
     scope->AddEvent(100, Actor::Record, &a, 1, "e");
