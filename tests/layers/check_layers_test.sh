@@ -4,10 +4,8 @@
 # include lines, the exit status expected and a line the output must hold.
 set -uo pipefail
 
-check=$(dirname "${BASH_SOURCE[0]}")/check_layers.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/case_harness.bash" "$here/check_layers.sh"
 
 # case NAME STATUS EXPECTED_OUTPUT FILE=INCLUDE...
 case_() {
@@ -20,14 +18,7 @@ case_() {
         mkdir -p "$tree/$(dirname "$file")"
         printf '#include "%s"\n' "${entry#*=}" >>"$tree/$file"
     done
-    local output
-    output=$(bash "$check" "$tree")
-    local actual=$?
-    if [[ $actual != "$status" || $output != *"$expected"* ]]; then
-        echo "FAIL $name: status $actual, expected $status; output:"
-        echo "$output"
-        failures=$((failures + 1))
-    fi
+    expect_check "$name" "$tree" "$status" "$expected"
 }
 
 case_ downward 0 "layers hold" \
@@ -42,5 +33,4 @@ case_ unknown_target 1 'core/D.cpp:1: includes "extra/X.h"' core/D.cpp=extra/X.h
 case_ folder_without_layer 1 "extra/: a folder of sources without a layer" extra/X.cpp=core/D.h
 case_ tests_exempt 0 "layers hold" tests/T.cpp=ui/W.h bench/B.cpp=ui/W.h fuzz/F.cpp=batch/M.h
 
-((failures == 0)) && echo "all cases passed"
-exit $((failures != 0))
+finish_cases

@@ -8,10 +8,8 @@
 set -uo pipefail
 
 cxx=$1
-check=$(dirname "${BASH_SOURCE[0]}")/check_link_layers.sh
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/case_harness.bash" "$here/check_link_layers.sh"
 
 # case NAME STATUS EXPECTED_OUTPUT LIBRARY:DEFINES:CALLS... (a library left
 # out is empty; DEFINES and CALLS are comma-separated function names)
@@ -43,14 +41,7 @@ case_() {
         done
         "$cxx" -c "$source" -o "$tree/$library.o" && ar rcs "$tree/lib$library.a" "$tree/$library.o"
     done
-    local output
-    output=$(bash "$check" "$tree")
-    local actual=$?
-    if [[ $actual != "$status" || $output != *"$expected"* ]]; then
-        echo "FAIL $name: status $actual, expected $status; output:"
-        echo "$output"
-        failures=$((failures + 1))
-    fi
+    expect_check "$name" "$tree" "$status" "$expected"
 }
 
 case_ downward 0 "link as layers" kelmora_core:step: kelmora_objects:fly:step kelmora_stats:mean:step \
@@ -63,5 +54,4 @@ case_ loader_calling_the_series 1 "kelmora_scenario needs series(), which only k
     kelmora_scenario:load:series kelmora_series:series:
 case_ outside_symbols_allowed 0 "link as layers" kelmora_core:step:outside
 
-((failures == 0)) && echo "all cases passed"
-exit $((failures != 0))
+finish_cases
