@@ -265,7 +265,7 @@ py::dict RunSweepCall(const std::string& folder, const std::string& file, const 
     std::optional<TSeriesTexts> texts;
     {
         py::gil_scoped_release nogil;
-        problems = CheckVariants(settings.Run.Scenario, settings.Variants);
+        problems = CheckVariants(settings.Run.Scenario, settings.Variants, settings.Run.MaxModelTime);
         if (problems.empty()) {
             TSeriesOutcome outcome = RunSweep(settings, jobs, std::ref(poll));
             std::string comparison;

@@ -14,10 +14,10 @@ namespace {
 
 // Loads the scenario on a dispatcher that is torn down at once: the
 // failure, or nothing.
-std::optional<TScenarioProblem> TrialLoad(const TScenarioFile& scenario) {
+std::optional<TScenarioProblem> TrialLoad(const TScenarioFile& scenario, unsigned maxModelTime = 0) {
     try {
         TWarDispatcher dispatcher;
-        LoadScenario(dispatcher, scenario);
+        LoadScenario(dispatcher, scenario, nullptr, maxModelTime);
     } catch (const TException& failure) {
         const TErrorPlace& place = failure.GetPlace();
         return TScenarioProblem{DisplayText(failure.GetMessage()),
@@ -82,13 +82,14 @@ std::vector<TScenarioProblem> CheckScenario(const TScenarioFile& scenario, const
     return problems;
 }
 
-std::vector<TScenarioProblem> CheckVariants(const TScenarioFile& scenario, const std::vector<TSweepVariant>& variants) {
+std::vector<TScenarioProblem> CheckVariants(const TScenarioFile& scenario, const std::vector<TSweepVariant>& variants,
+                                            unsigned maxModelTime) {
     // The trial loads draw and add values: they do so in a run of their own.
     TRun trial;
     const TRunScope scope(trial);
-    if (std::optional<TScenarioProblem> problem = TrialLoad(scenario)) return {*problem};
+    if (std::optional<TScenarioProblem> problem = TrialLoad(scenario, maxModelTime)) return {*problem};
     std::vector<TScenarioProblem> problems;
-    for (const std::string& message : CheckSweepVariants(scenario, variants)) {
+    for (const std::string& message : CheckSweepVariants(scenario, variants, maxModelTime)) {
         TScenarioProblem problem{DisplayText(message), "", scenario.Name, 0, "", "", ""};
         // The first variant whose override the message names.
         for (const TSweepVariant& variant : variants)

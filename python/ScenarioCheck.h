@@ -31,4 +31,7 @@ TScenarioOverrides ParseOverrides(const std::vector<std::string>& texts, std::ve
 std::vector<TScenarioProblem> CheckScenario(const TScenarioFile& scenario, const TScenarioOverrides& overrides);
 
 // The same for every variant of a sweep.
-std::vector<TScenarioProblem> CheckVariants(const TScenarioFile& scenario, const std::vector<TSweepVariant>& variants);
+// maxModelTime (milliseconds) is the sweep's limit of model time over the
+// scenario's own; 0 keeps the scenario's.
+std::vector<TScenarioProblem> CheckVariants(const TScenarioFile& scenario, const std::vector<TSweepVariant>& variants,
+                                            unsigned maxModelTime = 0);
