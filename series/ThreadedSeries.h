@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/Dispatcher.h"
 #include "core/WarStatistics.h"
@@ -91,3 +92,10 @@ TThreadedOutcome RunSeriesOnThreads(const TThreadedSeries& series, int threads, 
 // Every task of the sweep on the threads, each record added to its variant
 // in task order and told to sweep.OnRunEnd; Finished when all were added.
 TSeriesRunner::TOutcome RunSweepOnThreads(TSweepRunner& sweep, int threads, TRunningThreads& running);
+
+// The tasks of the list, run by the sweep's settings on the threads, each
+// record handed to add on the calling thread in list order; Finished when
+// all were handed.
+using TSweepAdd = std::function<void(const TSweepTask& task, const TRunRecord& record)>;
+TSeriesRunner::TOutcome RunSweepTasksOnThreads(const TSweepSettings& settings, const std::vector<TSweepTask>& list,
+                                               const TSweepAdd& add, int threads, TRunningThreads& running);

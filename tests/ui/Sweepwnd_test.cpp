@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -122,27 +123,60 @@ TEST_F(SweepDialogTest, RefusesBadFieldsBeforeAnyRun) {
     }
 }
 
-// "Отмена" while a variant runs drops the sweep: nothing is reported, and a
-// new sweep can start.
-TEST_F(SweepDialogTest, CancelDropsTheSweep) {
+// "Отмена" in a long sweep keeps the rounds every variant completed: the
+// comparison shown, marked as interrupted after k of N, is the one of a whole
+// sweep of k runs, and a new sweep can start. The close box stops it alike
+// and closes the dialog once the comparison is shown.
+TEST_F(SweepDialogTest, CancelKeepsTheCompleteRounds) {
+    const struct {
+        const char* Name;
+        bool CloseBox;
+    } ways[] = {{"Отмена", false}, {"close box", true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        TCompareWindow window;
+        window.SweepClick();
+        QPointer<TSweepDialog> dialog = window.findChild<TSweepDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->show();
+        dialog->SetThreads(2);
+        Fill(*dialog, "set_sam.num_channels", "1,2,3", 50000, "7");
+        ASSERT_TRUE(dialog->StartSweep());
+        ASSERT_TRUE(ui_testing::WaitUntil([&] { return dialog->Progress->value() >= 7; }, 60000));
+        if (way.CloseBox)
+            dialog->close();
+        else
+            dialog->CancelButton->click();
+        ASSERT_TRUE(ui_testing::WaitUntil([&] { return window.Sweep() != nullptr; }, 60000));
+        EXPECT_FALSE(TStudyTicket::Busy());
+
+        const TSweepResults& kept = *window.Sweep();
+        const int rounds = kept.Settings.RunCount;
+        EXPECT_GE(rounds, 2);
+        EXPECT_LT(rounds, 50000);
+        EXPECT_TRUE(kept.Interrupted());
+        EXPECT_EQ(kept.Records.size(), 3u);
+        const std::vector<TSweepRow> whole = SerialSweep("set_sam.num_channels", "1,2,3", rounds, 7);
+        EXPECT_EQ(FormatSweepCsv(window.Rows()), FormatSweepCsv(whole));
+        const QString mark = QString("(прервано: %1 из 50000)").arg(rounds);
+        EXPECT_TRUE(window.FileLabel->text().contains(mark)) << window.FileLabel->text().toStdString();
+        if (way.CloseBox) {
+            ASSERT_TRUE(ui_testing::WaitUntil([&] { return !dialog || !dialog->isVisible(); }, 10000));
+        } else {
+            ASSERT_TRUE(dialog);
+            EXPECT_FALSE(dialog->IsRunning());
+            EXPECT_TRUE(dialog->StatusLabel->text().contains(QString("%1 из 50000").arg(rounds)));
+        }
+    }
+    // Nothing of the stopped sweeps is left running: a new one starts.
     TSweepDialog dialog;
     bool finished = false;
     dialog.OnFinished = [&](std::shared_ptr<const TSweepResults>) { finished = true; };
-    Fill(dialog, "set_sam.num_channels", "1,2", 5000, "0");
-    ASSERT_TRUE(dialog.StartSweep());
-    // Some runs are in when the cancel comes; the sweep still reports none.
-    ASSERT_TRUE(ui_testing::WaitUntil([&] { return dialog.Progress->value() > 0; }, 60000));
-    dialog.CancelButton->click();
-    EXPECT_FALSE(dialog.IsRunning());
-    EXPECT_FALSE(TStudyTicket::Busy());
-    // An end notification queued before the cancel must not report it.
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(finished);
-    EXPECT_TRUE(dialog.Rows().empty());
     Fill(dialog, "set_sam.num_channels", "1,2", 2, "0");
     ASSERT_TRUE(dialog.StartSweep());
     ASSERT_TRUE(ui_testing::WaitUntil([&] { return finished; }, 60000));
     EXPECT_EQ(dialog.Rows().size(), 2u);
+    EXPECT_FALSE(dialog.Results()->Interrupted());
 }
 
 // The studies have a menu of their own, with keys; the comparison action is
