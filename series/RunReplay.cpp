@@ -20,6 +20,7 @@ TRunReplay::TRunReplay(const TRunSettings& settings, const TRunIdentity& run, co
     series.RunCount = 1;
     series.TimeScale = timeScale;
     series.Run = settings;
+    if (!identity.Overrides.Empty()) series.Run.Overrides = &identity.Overrides;
     home.LogSink = &droppedLog;
     runner = std::make_unique<TSeriesRunner>(series, GeneratorAt(run.Start));
 }
