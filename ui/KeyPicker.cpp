@@ -99,3 +99,9 @@ void TKeyPicker::KeyChosen() {
     ValueLabel->setText("сейчас: " + Shown(key.Value) + (key.Unit.empty() ? "" : " " + Shown(key.Unit)));
     if (OnPicked) OnPicked(Shown(key.Section + "." + key.Key));
 }
+
+QString TKeyPicker::PickedValue() const {
+    const int index = KeyBox->currentData().toInt();
+    if (KeyBox->currentIndex() < 0 || index < 0 || index >= static_cast<int>(keys.size())) return QString();
+    return Shown(keys[static_cast<std::size_t>(index)].Value);
+}

@@ -165,6 +165,10 @@ void TRunTable::SetFilter(TFilter filter) {
     ApplyFilters();
 }
 
+void TRunTable::SetRunOverrides(const TScenarioOverrides& overrides) {
+    for (TRunTableSeries& part : parts) part.Overrides = overrides;
+}
+
 void TRunTable::SetVariantFilter(int variant) {
     if (VariantFilter->currentIndex() != variant + 1) VariantFilter->setCurrentIndex(variant + 1);
     ApplyFilters();

@@ -61,6 +61,9 @@ public:
     explicit TRunTable(std::vector<TRunTableSeries> variants, QWidget* parent = nullptr);
 
     void SetFilter(TFilter filter);
+    // The overrides every run of the table ran with (a batch's changes), for
+    // its replay.
+    void SetRunOverrides(const TScenarioOverrides& overrides);
     // Shows the runs of one variant (0 to the count - 1) or, with -1, of all.
     void SetVariantFilter(int variant);
     // Selects the runs a bar of a histogram of the column counts: completed

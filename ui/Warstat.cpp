@@ -20,6 +20,8 @@
 #include <algorithm>
 
 #include "ui/ErrorBox.h"
+#include "ui/OverridesField.h"
+#include "ui/RunTable.h"
 #include "ui/Statwnd.h"
 #include "ui/StudyRunner.h"
 #include "ui/Warbatch.h"
@@ -95,6 +97,10 @@ TBatchOptions::TBatchOptions(QWidget* parent) : QDialog(parent) {
     grid->addWidget(WriteLog, 3, 0);
     grid->addWidget(LogFile, 3, 1);
     grid->addWidget(Browse, 3, 2);
+    OverridesLabel = new QLabel("Изменения параметров:", GroupBox1);
+    OverridesField = new TOverridesField(GroupBox1);
+    grid->addWidget(OverridesLabel, 4, 0, Qt::AlignTop);
+    grid->addWidget(OverridesField, 4, 1, 1, 2);
     grid->setColumnStretch(1, 1);
     LogFile->setMinimumWidth(LogFile->fontMetrics().horizontalAdvance(QString(28, '0')));
 
@@ -116,6 +122,12 @@ TBatchOptions::TBatchOptions(QWidget* parent) : QDialog(parent) {
 }
 
 TBatchOptions::~TBatchOptions() = default;
+
+// The keys offered and checked are those of the scenario open now.
+void TBatchOptions::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    OverridesField->Fill(QFile::encodeName(QDir::currentPath()).toStdString());
+}
 
 void TBatchOptions::Execute() {
     while (exec() == QDialog::Accepted) RunBatch();
@@ -172,6 +184,13 @@ void TBatchOptions::OkButtonClick() {
                              "Зерно генератора — целое число от 0 до 18446744073709551615:\n" + seedText);
         return;
     }
+    TScenarioOverrides changes;
+    QString refusal;
+    if (!OverridesField->Read(changes, refusal)) {
+        QMessageBox::warning(this, "Ошибка", "Изменения параметров не приняты:\n" + refusal);
+        return;
+    }
+    overrides = std::move(changes);
     generator = counter ? TRandomKind::Philox : TRandomKind::Classic;
     seed = seedValue;
     if (counter) QSettings().setValue(kSeedKey, QString::number(seed));
@@ -193,6 +212,7 @@ void TBatchOptions::RunBatch() {
     if (!ticket.Take()) return;
     std::unique_ptr<TBatchModeling> batch = CreateBatch(runCount, logFileName);
     batch->SetGenerator(generator, seed);
+    batch->SetOverrides(overrides);
     batch->SetThreads(threadCount);
     batch->Execute();
     std::unique_ptr<TWarStatistics> record = batch->TakeStatistics();
@@ -208,6 +228,8 @@ void TBatchOptions::RunBatch() {
     if (failed == done) return;
     TStatWindow window(parentWidget());
     if (interrupted) window.MarkInterrupted(done, runCount);
+    // A run of the batch replays with the batch's changes.
+    if (window.RunsTable) window.RunsTable->SetRunOverrides(overrides);
     window.exec();
 }
 
