@@ -57,6 +57,9 @@ std::vector<TScenarioKey> ScenarioKeys(const std::string& folder) {
 TKeyPicker::TKeyPicker(QWidget* parent) : QWidget(parent) {
     SectionBox = new QComboBox;
     SectionBox->setToolTip("Раздел сценария: набор характеристик или объект");
+    // A section's name is short and must be read whole; the keys' box takes
+    // the rest of the width.
+    SectionBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     KeyBox = new QComboBox;
     KeyBox->setToolTip("Ключ раздела и его значение в сценарии");
     ValueLabel = new QLabel;
