@@ -78,6 +78,8 @@ void TKeyPicker::Fill(const std::string& folder) {
     SectionBox->clear();
     for (const TScenarioKey& key : keys)
         if (SectionBox->findText(Shown(key.Section)) < 0) SectionBox->addItem(Shown(key.Section));
+    // A dialog laid out before the names came keeps its width otherwise.
+    SectionBox->setMinimumWidth(SectionBox->sizeHint().width());
     SectionChosen();
 }
 
