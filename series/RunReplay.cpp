@@ -20,6 +20,8 @@ TRunReplay::TRunReplay(const TRunSettings& settings, const TRunIdentity& run, co
     series.RunCount = 1;
     series.TimeScale = timeScale;
     series.Run = settings;
+    if (!identity.Overrides.Empty()) series.Run.Overrides = &identity.Overrides;
+    if (identity.Scenario) series.Run.Scenario = *identity.Scenario;
     home.LogSink = &droppedLog;
     runner = std::make_unique<TSeriesRunner>(series, GeneratorAt(run.Start));
 }

@@ -2,17 +2,23 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/Run.h"
+#include "scenario/Overrides.h"
 #include "series/SeriesRunner.h"
 
-// A run of a series as a reader names it again: its number and where its
-// draws started. With the scenario and overrides the series had, that
+// A run of a series as a reader names it again: its number, where its
+// draws started and the overrides its series ran with (a variant of a
+// sweep, the changes of a batch). With the scenario the series had, that
 // determines the run completely.
 struct TRunIdentity {
     int Run = 1;
     TRandomStart Start;
+    TScenarioOverrides Overrides{};
+    // The scenario the run's series read; none: the one the replay is given.
+    std::optional<TScenarioFile> Scenario{};
 };
 
 // One run of a series set up again from its start, on a worker of its own,
@@ -23,7 +29,8 @@ struct TRunIdentity {
 class TRunReplay {
 public:
     // The run follows timeScale as a series does (TSeriesSettings; null:
-    // unpaced). Fails with std::invalid_argument for a run number below 1 or
+    // unpaced). The identity's overrides, when it has any, replace those of
+    // the settings. Fails with std::invalid_argument for a run number below 1 or
     // a classic state outside 0 to 65535.
     TRunReplay(const TRunSettings& settings, const TRunIdentity& run, const std::atomic<int>* timeScale);
     ~TRunReplay();

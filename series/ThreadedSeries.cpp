@@ -115,19 +115,24 @@ TThreadedOutcome RunSeriesOnThreads(const TThreadedSeries& series, int threads, 
 
 TSeriesRunner::TOutcome RunSweepOnThreads(TSweepRunner& sweep, int threads, TRunningThreads& running,
                                           IRunSource* source) {
-    const std::vector<TSweepTask> list = sweep.Tasks();
     // Before any run starts: a new record becomes the thread's current one.
     sweep.BeginAdding();
+    const TSweepAdd add = [&sweep](const TSweepTask& task, const TRunRecord& record) {
+        sweep.Add(task.Variant, record);
+        if (sweep.OnRunEnd) sweep.OnRunEnd(task, record);
+    };
+    return RunSweepTasksOnThreads(sweep.Settings(), sweep.Tasks(), add, threads, running, source);
+}
+
+TSeriesRunner::TOutcome RunSweepTasksOnThreads(const TSweepSettings& settings, const std::vector<TSweepTask>& list,
+                                               const TSweepAdd& add, int threads, TRunningThreads& running,
+                                               IRunSource* source) {
     TRunTasks tasks;
     tasks.Count = static_cast<int>(list.size());
     tasks.CaptureLog = IsLogOpen();
-    tasks.MakeExecutor = [&] { return SweepExecutor(sweep.Settings(), list); };
+    tasks.MakeExecutor = [&] { return SweepExecutor(settings, list); };
     tasks.Source = source;
-    tasks.Add = [&](int task, TComputedRun& run) {
-        const TSweepTask& item = list[static_cast<std::size_t>(task)];
-        sweep.Add(item.Variant, run.Record);
-        if (sweep.OnRunEnd) sweep.OnRunEnd(item, run.Record);
-    };
+    tasks.Add = [&](int task, TComputedRun& run) { add(list[static_cast<std::size_t>(task)], run.Record); };
     const TParallelOutcome outcome = RunWatchedThreads(std::move(tasks), threads, running);
     return outcome.Added == static_cast<int>(list.size()) ? TSeriesRunner::TOutcome::Finished
                                                           : TSeriesRunner::TOutcome::Cancelled;

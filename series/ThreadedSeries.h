@@ -104,3 +104,11 @@ TThreadedOutcome RunSeriesOnThreads(const TThreadedSeries& series, int threads, 
 // The source as for a series.
 TSeriesRunner::TOutcome RunSweepOnThreads(TSweepRunner& sweep, int threads, TRunningThreads& running,
                                           IRunSource* source = nullptr);
+
+// The tasks of the list, run by the sweep's settings on the threads, each
+// record handed to add on the calling thread in list order; Finished when
+// all were handed. The source as for a series.
+using TSweepAdd = std::function<void(const TSweepTask& task, const TRunRecord& record)>;
+TSeriesRunner::TOutcome RunSweepTasksOnThreads(const TSweepSettings& settings, const std::vector<TSweepTask>& list,
+                                               const TSweepAdd& add, int threads, TRunningThreads& running,
+                                               IRunSource* source = nullptr);

@@ -32,6 +32,7 @@
 
 #include "ui/ChartExport.h"
 #include "ui/Messages.h"
+#include "ui/RunTable.h"
 #include "ui/Statwnd.h"
 #include "ui/SweepResults.h"
 #include "ui/Sweepwnd.h"
@@ -470,6 +471,7 @@ bool TCompareWindow::Open(const QString& path) {
     }
     errorText.clear();
     sweep.reset();
+    DropRunsTable();
     EnableCsvButtons();
     FileLabel->setText(QString("%1 — вариантов: %2, прогонов в каждом: %3")
                            .arg(QFileInfo(path).fileName())
@@ -495,6 +497,7 @@ void TCompareWindow::ShowComparison(std::vector<TSweepRow> sweepRows, const QStr
     if (sweepRows.empty()) return;
     rows = std::move(sweepRows);
     sweep.reset();
+    DropRunsTable();
     errorText.clear();
     EnableCsvButtons();
     FileLabel->setText(
@@ -508,6 +511,44 @@ void TCompareWindow::ShowSweep(std::shared_ptr<const TSweepResults> results) {
     ShowComparison(results->Rows, results->Title);
     sweep = std::move(results);
     EnableCsvButtons();
+    ShowRunsTable();
+}
+
+// The table reads the sweep's records, which the window holds while the
+// table is shown.
+void TCompareWindow::ShowRunsTable() {
+    std::vector<TRunTableSeries> variants;
+    for (std::size_t i = 0; i < sweep->Records.size(); ++i) {
+        const TSweepVariant& variant = sweep->Settings.Variants.at(i);
+        const QString name = QString("%1: %2").arg(i + 1).arg(Utf8(SweepSettingsText(variant.Texts())));
+        variants.push_back({&sweep->Records[i]->Series(), name, variant.Overrides, sweep->Settings.Run.Scenario});
+    }
+    RunsTable = new TRunTable(std::move(variants));
+    Pages->addTab(RunsTable, "Прогоны");
+    for (int quantity = 0; quantity < kQuantities; ++quantity) LinkEstimatesToRuns(quantity);
+}
+
+void TCompareWindow::DropRunsTable() {
+    if (!RunsTable) return;
+    Pages->removeTab(Pages->indexOf(RunsTable));
+    delete RunsTable;
+    RunsTable = nullptr;
+}
+
+// A click on a variant's estimate shows the runs behind it.
+void TCompareWindow::LinkEstimatesToRuns(int quantity) {
+    QChart* chart = QuantityPages[quantity].MeanChart->chart();
+    for (QAbstractSeries* series : chart->series()) {
+        auto* boxes = qobject_cast<QBoxPlotSeries*>(series);
+        if (!boxes) continue;
+        connect(boxes, &QBoxPlotSeries::clicked, this, [this, boxes](QBoxSet* set) {
+            const qsizetype variant = boxes->boxSets().indexOf(set);
+            if (!RunsTable || variant < 0) return;
+            RunsTable->SetFilter(TRunTable::kAllRuns);
+            RunsTable->SetVariantFilter(static_cast<int>(variant));
+            Pages->setCurrentWidget(RunsTable);
+        });
+    }
 }
 
 void TCompareWindow::SweepClick() {

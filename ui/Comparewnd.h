@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class TRunTable;
 struct TSweepResults;
 
 // The comparison of the variants of a sweep, read from the table kelmora-batch
@@ -23,7 +24,10 @@ struct TSweepResults;
 // with its 95 % interval, a chart of each variant's paired difference from
 // variant 1 with its interval, and a table saying whether each difference
 // excludes zero. The two charts of a page export together, side by side, to
-// PNG or SVG at a chosen size and resolution, and copy to the clipboard.
+// PNG or SVG at a chosen size and resolution, and copy to the clipboard. A
+// sweep run in the window adds a page of its runs (TRunTable): every run of
+// every variant, a click on a variant's estimate shows its runs, and a
+// double click replays a run on the map with its variant's overrides.
 class TCompareWindow : public QWidget {
     Q_OBJECT
 public:
@@ -89,6 +93,8 @@ public:
     QLabel* FileLabel;
     QTabWidget* Pages;
     std::array<TPage, kQuantities> QuantityPages;
+    // The runs of the sweep shown, when it was run in the window; else null.
+    TRunTable* RunsTable = nullptr;
 
 private:
     void CreateControls();
@@ -102,6 +108,9 @@ private:
     QString AskSaveName(int quantity, const QString& filter, const QString& suffix);
 
     void EnableCsvButtons();
+    void ShowRunsTable();
+    void DropRunsTable();
+    void LinkEstimatesToRuns(int quantity);
 
     std::vector<TSweepRow> rows;
     std::shared_ptr<const TSweepResults> sweep;

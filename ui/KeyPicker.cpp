@@ -57,6 +57,9 @@ std::vector<TScenarioKey> ScenarioKeys(const std::string& folder) {
 TKeyPicker::TKeyPicker(QWidget* parent) : QWidget(parent) {
     SectionBox = new QComboBox;
     SectionBox->setToolTip("Раздел сценария: набор характеристик или объект");
+    // A section's name is short and must be read whole; the keys' box takes
+    // the rest of the width.
+    SectionBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     KeyBox = new QComboBox;
     KeyBox->setToolTip("Ключ раздела и его значение в сценарии");
     ValueLabel = new QLabel;
@@ -75,6 +78,8 @@ void TKeyPicker::Fill(const std::string& folder) {
     SectionBox->clear();
     for (const TScenarioKey& key : keys)
         if (SectionBox->findText(Shown(key.Section)) < 0) SectionBox->addItem(Shown(key.Section));
+    // A dialog laid out before the names came keeps its width otherwise.
+    SectionBox->setMinimumWidth(SectionBox->sizeHint().width());
     SectionChosen();
 }
 
@@ -98,4 +103,10 @@ void TKeyPicker::KeyChosen() {
     const TScenarioKey& key = keys[static_cast<std::size_t>(index)];
     ValueLabel->setText("сейчас: " + Shown(key.Value) + (key.Unit.empty() ? "" : " " + Shown(key.Unit)));
     if (OnPicked) OnPicked(Shown(key.Section + "." + key.Key));
+}
+
+QString TKeyPicker::PickedValue() const {
+    const int index = KeyBox->currentData().toInt();
+    if (KeyBox->currentIndex() < 0 || index < 0 || index >= static_cast<int>(keys.size())) return QString();
+    return Shown(keys[static_cast<std::size_t>(index)].Value);
 }

@@ -38,6 +38,9 @@ public:
     QLabel* ValueLabel;  // "сейчас: VALUE UNIT"
 
     std::function<void(const QString& sectionKey)> OnPicked;
+    // The value the scenario gives the key shown, as written; empty when
+    // none is chosen.
+    QString PickedValue() const;
 
 private:
     void SectionChosen();

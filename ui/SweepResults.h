@@ -16,12 +16,18 @@ class QWidget;
 // variants' records and their comparison, which save as the two tables
 // kelmora-batch writes for the same sweep (--csv, --sweep-csv).
 struct TSweepResults {
+    // Settings.RunCount: the runs every variant holds.
     TSweepSettings Settings;
+    // The runs of every variant asked for; more than the variants hold when
+    // the sweep was stopped, whose complete rounds are kept (TRoundSweep).
+    int AskedRuns = 0;
     // The sweep as kelmora-batch's --sweep gives it: "SECTION.KEY=V1,V2,...".
     std::vector<std::string> SweepTexts;
     std::vector<std::unique_ptr<TWarStatistics>> Records;  // in variant order
     std::vector<TSweepRow> Rows;
-    QString Title;  // "SECTION.KEY = V1,V2,..."
+    QString Title;  // "SECTION.KEY = V1,V2,...", and "(прервано: k из N)"
+
+    bool Interrupted() const { return Settings.RunCount < AskedRuns; }
 
     // The comment lines of the per-run table, as kelmora-batch heads it.
     std::vector<std::string> CsvComments() const;

@@ -13,6 +13,7 @@
 #include <charconv>
 
 #include "core/Encoding.h"
+#include "series/RoundSweep.h"
 #include "ui/KeyPicker.h"
 #include "ui/Messages.h"
 #include "ui/ScenarioFolder.h"
@@ -106,7 +107,12 @@ void TSweepDialog::CreateControls() {
     layout->addWidget(StatusLabel);
     layout->addLayout(buttons);
     connect(StartButton, &QPushButton::clicked, this, [this] { StartSweep(); });
-    connect(CancelButton, &QPushButton::clicked, this, &TSweepDialog::reject);
+    connect(CancelButton, &QPushButton::clicked, this, [this] {
+        if (running)
+            CancelSweep();
+        else
+            reject();
+    });
 }
 
 const std::vector<TSweepRow>& TSweepDialog::Rows() const {
@@ -153,6 +159,8 @@ bool TSweepDialog::StartSweep() {
     if (!ticket.Take()) return Refuse(TStudyTicket::BusyText());
     errorText.clear();
     computing = next;
+    next->AskedRuns = next->Settings.RunCount;
+    closeWhenEnded = false;
     totalRuns = static_cast<int>(next->Settings.Variants.size()) * next->Settings.RunCount;
     Progress->setRange(0, totalRuns);
     Progress->setValue(0);
@@ -169,19 +177,22 @@ bool TSweepDialog::StartSweep() {
 }
 
 // On the study's thread: every record of the sweep is made and added here.
+// A stopped sweep keeps its complete rounds, compared as a sweep of as many
+// runs.
 void TSweepDialog::Compute(TStudyThread& thread, TSweepResults& computed, int threads) {
-    TSweepRunner sweep(computed.Settings);
-    sweep.OnRunEnd = [&thread](const TSweepTask&, const TRunRecord&) { thread.RunAdded(); };
-    if (RunSweepOnThreads(sweep, threads, thread.Threads()) != TSeriesRunner::TOutcome::Finished) return;
+    TRoundSweep sweep(computed.Settings);
+    sweep.OnRunEnd = [&thread](const TSweepTask&) { thread.RunAdded(); };
+    sweep.Run(threads, thread.Threads());
+    computed.Settings = sweep.CompletedSettings();
     computed.Records = sweep.TakeStatistics();
-    computed.Rows = CompareSweep(sweep.Settings(), computed.Records);
+    if (!computed.Records.empty()) computed.Rows = CompareSweep(computed.Settings, computed.Records);
 }
 
 void TSweepDialog::ShowProgress() {
     if (!study) return;
     const int done = study->Added();
     Progress->setValue(done);
-    StatusLabel->setText(StudyProgressText(done, totalRuns, clock.elapsed() / 1000.0));
+    if (!study->CancelRequested()) StatusLabel->setText(StudyProgressText(done, totalRuns, clock.elapsed() / 1000.0));
 }
 
 void TSweepDialog::SweepEnded(const std::string& error) {
@@ -191,19 +202,42 @@ void TSweepDialog::SweepEnded(const std::string& error) {
     running = false;
     ticket.Release();
     StartButton->setEnabled(true);
+    CancelButton->setEnabled(true);
     std::shared_ptr<TSweepResults> computed = std::move(computing);
     if (!error.empty() || !computed || computed->Rows.empty()) {
-        Refuse(error.empty() ? QString("Вариация прервана: результатов нет.")
+        Refuse(error.empty() ? QString("Вариация прервана до того, как каждый вариант прошел хотя бы один прогон: "
+                                       "сравнивать нечего.")
                              : "Вариация остановлена ошибкой: " + RussianMessage(error));
+        if (closeWhenEnded) QDialog::reject();
         return;
     }
+    const TSweepSettings& settings = computed->Settings;
+    if (computed->Interrupted())
+        ShowInterrupted(*computed);
+    else
+        StatusLabel->setText(QString("Готово: вариантов %1, прогонов в каждом %2, за %3.")
+                                 .arg(settings.Variants.size())
+                                 .arg(settings.RunCount)
+                                 .arg(StudyDurationText(clock.elapsed() / 1000.0)));
     results = computed;
-    const TSweepSettings& settings = results->Settings;
-    StatusLabel->setText(QString("Готово: вариантов %1, прогонов в каждом %2, за %3.")
-                             .arg(settings.Variants.size())
-                             .arg(settings.RunCount)
-                             .arg(StudyDurationText(clock.elapsed() / 1000.0)));
     if (OnFinished) OnFinished(results);
+    if (closeWhenEnded && isVisible()) QDialog::reject();
+}
+
+void TSweepDialog::ShowInterrupted(TSweepResults& computed) {
+    const int done = computed.Settings.RunCount;
+    computed.Title += QString(" (прервано: %1 из %2)").arg(done).arg(computed.AskedRuns);
+    StatusLabel->setText(QString("Вариация прервана: каждый вариант прошел прогонов — %1 из %2. "
+                                 "Сравнение — по этим прогонам, одним и тем же во всех вариантах.")
+                             .arg(done)
+                             .arg(computed.AskedRuns));
+}
+
+void TSweepDialog::CancelSweep() {
+    if (!running || !study) return;
+    study->RequestCancel();
+    CancelButton->setEnabled(false);
+    StatusLabel->setText("Останавливаю прогоны…");
 }
 
 void TSweepDialog::StopSweep() {
@@ -214,7 +248,14 @@ void TSweepDialog::StopSweep() {
     ticket.Release();
 }
 
+// The close box or Esc while the runs go on stops them as "Отмена" does;
+// the dialog closes once what finished is handed on.
 void TSweepDialog::reject() {
+    if (running) {
+        closeWhenEnded = true;
+        CancelSweep();
+        return;
+    }
     StopSweep();
     StartButton->setEnabled(true);
     QDialog::reject();

@@ -24,10 +24,11 @@ class TKeyPicker;
 // takes each of the values in turn, every variant runs the same runs of the
 // counter-based generator under one seed. The runs go on every usable core
 // (TStudyThread) while the window stays live, with the progress shown; when
-// all have ended the sweep is handed to OnFinished. Closing or "Отмена"
-// stops the runs under way and drops the sweep, as kelmora-batch reports
-// nothing of an interrupted sweep: its variants are compared run against
-// run. The scenario folder is taken at the start, so opening another one
+// all have ended the sweep is handed to OnFinished. The variants run round
+// by round (TRoundSweep): "Отмена" or the close box stops the runs under way
+// and keeps the complete rounds, which every variant holds alike, so their
+// comparison is a whole sweep of that many runs; it is handed to OnFinished
+// marked as interrupted after k of N. The scenario folder is taken at the start, so opening another one
 // meanwhile changes nothing of the sweep.
 class TSweepDialog : public QDialog {
     Q_OBJECT
@@ -49,7 +50,11 @@ public:
     const std::vector<TSweepRow>& Rows() const;
     // The last finished sweep, null before.
     std::shared_ptr<const TSweepResults> Results() const { return results; }
-    // Told once a sweep has finished, on the user-interface thread.
+    // Any time: stops the runs under way; the complete rounds are kept and
+    // handed to OnFinished once the runs have ended.
+    void CancelSweep();
+    // Told once a sweep has finished or was stopped after a complete round,
+    // on the user-interface thread.
     std::function<void(std::shared_ptr<const TSweepResults> results)> OnFinished;
 
     // Checks the key and the values against the scenario as they are typed:
@@ -79,6 +84,7 @@ private:
     void ShowProgress();
     void SweepEnded(const std::string& error);
     void StopSweep();
+    void ShowInterrupted(TSweepResults& computed);
 
     int threadCount = 0;
     std::unique_ptr<TStudyThread> study;
@@ -91,5 +97,7 @@ private:
     QElapsedTimer clock;
     int totalRuns = 0;
     bool running = false;
+    // The close box was used while the runs went on: close once they end.
+    bool closeWhenEnded = false;
     QString errorText;
 };

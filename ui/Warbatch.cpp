@@ -86,6 +86,7 @@ void TBatchModeling::FormCreate() {
     TSeriesSettings settings;
     settings.RunCount = runCount;
     settings.Run.Scenario = ScenarioFileIn(ScenarioFolderOf(this));
+    if (!overrides.Empty()) settings.Run.Overrides = &overrides;
     runner = std::make_unique<TSeriesRunner>(settings);
     runner->SetWorkerFactory([this] { return CreateWorker(); });
     runner->OnRunEnd = [this](const TRunRecord&) { NextRun(); };
@@ -104,6 +105,7 @@ void TBatchModeling::StartOnThreads() {
     // The folder of this moment: another one opened meanwhile is not read.
     settings.Run.Scenario = ScenarioFileIn(ScenarioFolderOf(this));
     settings.Run.Watched = false;
+    if (!overrides.Empty()) settings.Run.Overrides = &overrides;
     const int threads = SeriesThreads(false, threadCount, runCount);
     threaded = std::make_shared<TThreadedBatch>();
     study = std::make_unique<TStudyThread>();

@@ -9,6 +9,7 @@
 
 #include "core/Random.h"
 #include "core/WarStatistics.h"
+#include "scenario/Overrides.h"
 #include "scenario/Warthread.h"
 #include "series/SeriesRunner.h"
 
@@ -40,6 +41,9 @@ public:
     // current state (the default), the counter-based one places every run
     // from the seed and the run's number. Before Execute.
     void SetGenerator(TRandomKind kind, std::uint64_t seed = 0);
+    // Changes of the scenario's keys for every run, checked before. Before
+    // Execute.
+    void SetOverrides(const TScenarioOverrides& changes) { overrides = changes; }
     // The threads of a batch of the counter-based generator; the usable
     // cores unless set. Before Execute.
     void SetThreads(int threads) { threadCount = threads; }
@@ -100,6 +104,9 @@ private:
     std::string logFileName;
     TRandomKind generatorKind = TRandomKind::Classic;
     std::uint64_t generatorSeed = 0;
+    // Read by the runs: outlives the runner and the study, declared before
+    // them.
+    TScenarioOverrides overrides;
     int threadCount = 0;
     std::unique_ptr<TSeriesRunner> runner;
     std::unique_ptr<TStudyThread> study;

@@ -20,6 +20,9 @@
 #include <algorithm>
 
 #include "ui/ErrorBox.h"
+#include "ui/OverridesField.h"
+#include "ui/RunTable.h"
+#include "ui/ScenarioFolder.h"
 #include "ui/Statwnd.h"
 #include "ui/StudyRunner.h"
 #include "ui/Warbatch.h"
@@ -61,7 +64,7 @@ TBatchOptions::TBatchOptions(QWidget* parent) : QDialog(parent) {
     WriteLog = new QCheckBox("Вести файл журнала:", GroupBox1);
     LogFile = new QLineEdit(GroupBox1);
     LogFile->setEnabled(false);
-    ShowLogFile(QDir::current().absoluteFilePath("kelmora.log"));
+    ShowLogFile(QDir(ScenarioFolderOf(this)).absoluteFilePath("kelmora.log"));
     Browse = new QPushButton("Обзор...", GroupBox1);
     Browse->setEnabled(false);
     GeneratorLabel = new QLabel("Генератор:", GroupBox1);
@@ -95,6 +98,10 @@ TBatchOptions::TBatchOptions(QWidget* parent) : QDialog(parent) {
     grid->addWidget(WriteLog, 3, 0);
     grid->addWidget(LogFile, 3, 1);
     grid->addWidget(Browse, 3, 2);
+    OverridesLabel = new QLabel("Изменения параметров:", GroupBox1);
+    OverridesField = new TOverridesField(GroupBox1);
+    grid->addWidget(OverridesLabel, 4, 0, Qt::AlignTop);
+    grid->addWidget(OverridesField, 4, 1, 1, 2);
     grid->setColumnStretch(1, 1);
     LogFile->setMinimumWidth(LogFile->fontMetrics().horizontalAdvance(QString(28, '0')));
 
@@ -116,6 +123,12 @@ TBatchOptions::TBatchOptions(QWidget* parent) : QDialog(parent) {
 }
 
 TBatchOptions::~TBatchOptions() = default;
+
+// The keys offered and checked are those of the scenario open now.
+void TBatchOptions::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    OverridesField->Fill(ScenarioFileIn(ScenarioFolderOf(this)).Folder);
+}
 
 void TBatchOptions::Execute() {
     while (exec() == QDialog::Accepted) RunBatch();
@@ -172,6 +185,13 @@ void TBatchOptions::OkButtonClick() {
                              "Зерно генератора — целое число от 0 до 18446744073709551615:\n" + seedText);
         return;
     }
+    TScenarioOverrides changes;
+    QString refusal;
+    if (!OverridesField->Read(changes, refusal)) {
+        QMessageBox::warning(this, "Ошибка", "Изменения параметров не приняты:\n" + refusal);
+        return;
+    }
+    overrides = std::move(changes);
     generator = counter ? TRandomKind::Philox : TRandomKind::Classic;
     seed = seedValue;
     if (counter) QSettings().setValue(kSeedKey, QString::number(seed));
@@ -191,8 +211,11 @@ std::unique_ptr<TBatchModeling> TBatchOptions::CreateBatch(int runs, const std::
 void TBatchOptions::RunBatch() {
     TStudyTicket ticket;
     if (!ticket.Take()) return;
+    // The folder of the batch, which its runs replay from later.
+    const TScenarioFile scenario = ScenarioFileIn(ScenarioFolderOf(this));
     std::unique_ptr<TBatchModeling> batch = CreateBatch(runCount, logFileName);
     batch->SetGenerator(generator, seed);
+    batch->SetOverrides(overrides);
     batch->SetThreads(threadCount);
     batch->Execute();
     std::unique_ptr<TWarStatistics> record = batch->TakeStatistics();
@@ -208,6 +231,11 @@ void TBatchOptions::RunBatch() {
     if (failed == done) return;
     TStatWindow window(parentWidget());
     if (interrupted) window.MarkInterrupted(done, runCount);
+    // A run of the batch replays with the batch's changes.
+    if (window.RunsTable) {
+        window.RunsTable->SetRunOverrides(overrides);
+        window.RunsTable->SetRunScenario(scenario);
+    }
     window.exec();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Random.h"
+#include "scenario/Overrides.h"
 
 class QCheckBox;
 class QComboBox;
@@ -16,14 +17,15 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class TBatchModeling;
+class TOverridesField;
 
 // The batch modeling options: shown modally over the parent; returns when
 // the user closes them.
 void ShowBatchOptions(QWidget* parent);
 
 // The options of a batch: the number of runs, the generator (the classic
-// one, going on from its state, or the counter-based one under a seed) and
-// the run log. "Запуск" hides
+// one, going on from its state, or the counter-based one under a seed), the
+// changes of the scenario's keys for the batch, and the run log. "Запуск" hides
 // the window, runs the batch, shows its statistics and brings the window back
 // with its settings unchanged; "Закрыть" or Escape returns to the caller.
 class TBatchOptions : public QDialog {
@@ -58,6 +60,7 @@ public:
     const std::string& LogFileName() const { return logFileName; }
     TRandomKind Generator() const { return generator; }
     std::uint64_t Seed() const { return seed; }
+    const TScenarioOverrides& Overrides() const { return overrides; }
 
     QGroupBox* GroupBox1;  // "Параметры": the frame of the run settings
     QLabel* Label1;        // "Количество прогонов:", the caption of NumRunsEdit
@@ -71,6 +74,8 @@ public:
     QComboBox* GeneratorBox;
     QLabel* SeedLabel;
     QLineEdit* SeedEdit;
+    QLabel* OverridesLabel;  // "Изменения параметров:"
+    TOverridesField* OverridesField;
     QPushButton* OkButton;
     QPushButton* BitBtn2;  // "Закрыть": closes the dialog (Escape)
 
@@ -81,10 +86,12 @@ private:
     void ShowLogFile(const QString& path);
     void RunBatch();
     void ReportFailedRuns(int failed, int done, const std::string& firstError);
+    void showEvent(QShowEvent* event) override;
 
     int runCount = 0;
     std::string logFileName;
     TRandomKind generator = TRandomKind::Classic;
     std::uint64_t seed = 0;
+    TScenarioOverrides overrides;
     int threadCount = 0;
 };

@@ -28,8 +28,8 @@ FieldState Held(TWarThread& worker) {
 // ends with the values of the run computed straight through, and the
 // generator of the thread that started it has not moved.
 TEST(ReplayThread, AHeldRunStandsWhereTheRunSteppedToTheTimeStands) {
-    for (const TRunIdentity run : {TRunIdentity{1, TRandomStart{TRandomKind::Classic, 1234, 0, 0}},
-                                   TRunIdentity{6, TRandomStart{TRandomKind::Philox, 0, 99, 6}}}) {
+    for (const TRunIdentity& run : {TRunIdentity{1, TRandomStart{TRandomKind::Classic, 1234, 0, 0}},
+                                    TRunIdentity{6, TRandomStart{TRandomKind::Philox, 0, 99, 6}}}) {
         SCOPED_TRACE(FormatRandomStart(run.Start));
         const TRandomStream before = TRun::Current().Random;
         const TRunSettings settings{TScenarioFile(kFixture, "war.ini")};

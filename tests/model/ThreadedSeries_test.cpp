@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/WarObject.h"
+#include "series/RoundSweep.h"
 #include "series/ThreadedSeries.h"
 #include "stats/Report.h"
 #include "stats/SeriesReport.h"
@@ -228,4 +229,60 @@ TEST(ThreadedSweep, ACancelKeepsTheFirstRunsOfTheSweep) {
             EXPECT_EQ(kept, settings.RunCount + 1);
         }
     }
+}
+
+// A sweep run round by round and stopped after some runs holds, in every
+// variant, the runs of the complete rounds only, and they are the records
+// and the comparison of a whole sweep of that many runs: the comparison a
+// stopped study shows pairs the same runs in every variant.
+TEST(RoundSweep, AStopLeavesAWholeSweepOfTheCompleteRounds) {
+    TSweepSettings settings = SweepOf();
+    settings.RunCount = 6;
+    const int variants = static_cast<int>(settings.Variants.size());
+    const int total = variants * settings.RunCount;
+    // Computed runs after which the stop comes; 0: never.
+    const int stops[] = {0, 1, variants + 1, 2 * variants, total - 1};
+    for (int threads = 1; threads <= 3; ++threads)
+        for (int stop : stops) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, stop after " + std::to_string(stop));
+            TRoundSweep sweep(settings);
+            TRunningThreads running;
+            std::vector<TSweepTask> told;
+            sweep.OnRunEnd = [&](const TSweepTask& task) {
+                told.push_back(task);
+                if (static_cast<int>(told.size()) == stop) running.Cancel();
+            };
+            const TSeriesRunner::TOutcome outcome = sweep.Run(threads, running);
+            const std::vector<TSweepTask> tasks = sweep.Tasks();
+            ASSERT_LE(told.size(), tasks.size());
+            for (std::size_t i = 0; i < told.size(); ++i) {
+                EXPECT_EQ(told[i].Variant, tasks[i].Variant);
+                EXPECT_EQ(told[i].Run, tasks[i].Run);
+            }
+            const int rounds = sweep.Rounds();
+            EXPECT_EQ(rounds, static_cast<int>(told.size()) / variants);
+            EXPECT_EQ(outcome == TSeriesRunner::TOutcome::Finished, rounds == settings.RunCount);
+            if (stop == 0) {
+                EXPECT_EQ(rounds, settings.RunCount);
+            } else if (threads == 1) {
+                EXPECT_EQ(rounds, stop / variants);
+            }
+
+            const TSweepSettings completed = sweep.CompletedSettings();
+            EXPECT_EQ(completed.RunCount, rounds);
+            const auto records = sweep.TakeStatistics();
+            if (rounds == 0) {
+                EXPECT_TRUE(records.empty());
+                continue;
+            }
+            TSweepRunner whole(completed);
+            ASSERT_EQ(whole.RunAll(), TSeriesRunner::TOutcome::Finished);
+            const auto expected = whole.TakeStatistics();
+            ASSERT_EQ(records.size(), expected.size());
+            EXPECT_EQ(Tables(records), Tables(expected));
+            for (std::size_t v = 0; v < records.size(); ++v)
+                EXPECT_EQ(FormatReport(*records[v]), FormatReport(*expected[v])) << "variant " << v;
+            EXPECT_EQ(FormatSweepCsv(CompareSweep(completed, records)),
+                      FormatSweepCsv(CompareSweep(completed, expected)));
+        }
 }

@@ -100,6 +100,9 @@ protected:
         record = series.TakeStatistics();
         window.TimeTrack->setValue(window.TimeTrack->maximum());
         stats = std::make_unique<TStatWindow>(&window);
+        // The series read the demo; the window has another folder open since,
+        // which a replay must not read.
+        stats->RunsTable->SetRunScenario(TScenarioFile(kDemo, "war.ini"));
     }
     ~RunTableTest() override {
         stats.reset();
@@ -122,7 +125,7 @@ protected:
     }
 
     ModalWatcher modals;
-    TMainWindow window{nullptr, QString::fromStdString(kDemo)};
+    TMainWindow window{nullptr, KELMORA_SOURCE_DIR "/scenarios/large"};
     std::unique_ptr<TWarStatistics> record;
     std::unique_ptr<TStatWindow> stats;
 };

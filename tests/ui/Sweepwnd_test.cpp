@@ -3,17 +3,25 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QtCharts/QBoxPlotSeries>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "ModalScript.h"
@@ -23,6 +31,7 @@
 #include "support/TestSupport.h"
 #include "ui/Comparewnd.h"
 #include "ui/KeyPicker.h"
+#include "ui/RunTable.h"
 #include "ui/StudyMenu.h"
 #include "ui/SweepResults.h"
 #include "ui/Sweepwnd.h"
@@ -122,27 +131,60 @@ TEST_F(SweepDialogTest, RefusesBadFieldsBeforeAnyRun) {
     }
 }
 
-// "Отмена" while a variant runs drops the sweep: nothing is reported, and a
-// new sweep can start.
-TEST_F(SweepDialogTest, CancelDropsTheSweep) {
+// "Отмена" in a long sweep keeps the rounds every variant completed: the
+// comparison shown, marked as interrupted after k of N, is the one of a whole
+// sweep of k runs, and a new sweep can start. The close box stops it alike
+// and closes the dialog once the comparison is shown.
+TEST_F(SweepDialogTest, CancelKeepsTheCompleteRounds) {
+    const struct {
+        const char* Name;
+        bool CloseBox;
+    } ways[] = {{"Отмена", false}, {"close box", true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        TCompareWindow window;
+        window.SweepClick();
+        QPointer<TSweepDialog> dialog = window.findChild<TSweepDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->show();
+        dialog->SetThreads(2);
+        Fill(*dialog, "set_sam.num_channels", "1,2,3", 50000, "7");
+        ASSERT_TRUE(dialog->StartSweep());
+        ASSERT_TRUE(ui_testing::WaitUntil([&] { return dialog->Progress->value() >= 7; }, 60000));
+        if (way.CloseBox)
+            dialog->close();
+        else
+            dialog->CancelButton->click();
+        ASSERT_TRUE(ui_testing::WaitUntil([&] { return window.Sweep() != nullptr; }, 60000));
+        EXPECT_FALSE(TStudyTicket::Busy());
+
+        const TSweepResults& kept = *window.Sweep();
+        const int rounds = kept.Settings.RunCount;
+        EXPECT_GE(rounds, 2);
+        EXPECT_LT(rounds, 50000);
+        EXPECT_TRUE(kept.Interrupted());
+        EXPECT_EQ(kept.Records.size(), 3u);
+        const std::vector<TSweepRow> whole = SerialSweep("set_sam.num_channels", "1,2,3", rounds, 7);
+        EXPECT_EQ(FormatSweepCsv(window.Rows()), FormatSweepCsv(whole));
+        const QString mark = QString("(прервано: %1 из 50000)").arg(rounds);
+        EXPECT_TRUE(window.FileLabel->text().contains(mark)) << window.FileLabel->text().toStdString();
+        if (way.CloseBox) {
+            ASSERT_TRUE(ui_testing::WaitUntil([&] { return !dialog || !dialog->isVisible(); }, 10000));
+        } else {
+            ASSERT_TRUE(dialog);
+            EXPECT_FALSE(dialog->IsRunning());
+            EXPECT_TRUE(dialog->StatusLabel->text().contains(QString("%1 из 50000").arg(rounds)));
+        }
+    }
+    // Nothing of the stopped sweeps is left running: a new one starts.
     TSweepDialog dialog;
     bool finished = false;
     dialog.OnFinished = [&](std::shared_ptr<const TSweepResults>) { finished = true; };
-    Fill(dialog, "set_sam.num_channels", "1,2", 5000, "0");
-    ASSERT_TRUE(dialog.StartSweep());
-    // Some runs are in when the cancel comes; the sweep still reports none.
-    ASSERT_TRUE(ui_testing::WaitUntil([&] { return dialog.Progress->value() > 0; }, 60000));
-    dialog.CancelButton->click();
-    EXPECT_FALSE(dialog.IsRunning());
-    EXPECT_FALSE(TStudyTicket::Busy());
-    // An end notification queued before the cancel must not report it.
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(finished);
-    EXPECT_TRUE(dialog.Rows().empty());
     Fill(dialog, "set_sam.num_channels", "1,2", 2, "0");
     ASSERT_TRUE(dialog.StartSweep());
     ASSERT_TRUE(ui_testing::WaitUntil([&] { return finished; }, 60000));
     EXPECT_EQ(dialog.Rows().size(), 2u);
+    EXPECT_FALSE(dialog.Results()->Interrupted());
 }
 
 // The studies have a menu of their own, with keys; the comparison action is
@@ -318,3 +360,120 @@ TEST_F(SweepDialogTest, TheKeyPickerAndTheCheckAsYouType) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TRunValues {
+    float Destroyed = 0, Breakthrough = 0, Duration = 0;
+    bool operator==(const TRunValues&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const TRunValues& v) {
+    return out << v.Destroyed << "/" << v.Breakthrough << "/" << v.Duration;
+}
+
+TRunValues ValuesOf(const TRunResult& run) { return {run.DestroyedTargets, run.Breakthrough, run.Duration}; }
+
+// Run k of the scenario with one override, computed by the batch tool alone;
+// its per-run table holds the run's number, start and three values first.
+TRunValues BatchToolRun(const std::string& folder, const std::string& override, std::uint64_t seed, int run) {
+    const QString csv = QString::fromStdString(folder + "/one-run.csv");
+    QProcess tool;
+    tool.start(KELMORA_BATCH, {"--dir", QString::fromStdString(folder), "--rng", "philox", "--seed",
+                               QString::number(seed), "--first-run", QString::number(run), "--runs", "1", "--set",
+                               QString::fromStdString(override), "--csv", csv});
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    std::istringstream in(ReadFile(csv.toStdString()));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+    if (lines.size() < 2) {
+        ADD_FAILURE() << "no run in the batch tool's table";
+        return {};
+    }
+    std::vector<std::string> cells;
+    std::stringstream fields(lines[1]);
+    for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+    EXPECT_EQ(cells.at(0), std::to_string(run));
+    return {std::stof(cells.at(2)), std::stof(cells.at(3)), std::stof(cells.at(4))};
+}
+
+}  // namespace
+
+// The comparison window lists every run of every variant of a sweep run in
+// the window. A click on a variant's estimate shows its runs; a double click
+// replays a run on the map with its variant's overrides, which gives what
+// kelmora-batch --set <override> --first-run k --runs 1 gives, and not what
+// the scenario's own value would.
+TEST_F(SweepDialogTest, TheRunsOfASweepAndTheReplayOfOneWithItsVariant) {
+    ui_testing::ModalWatcher modals;
+    TMainWindow main;
+    main.TimeTrack->setValue(main.TimeTrack->maximum());
+    main.Studies->SweepAction->trigger();
+    TSweepDialog* dialog = main.Studies->SweepDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetThreads(2);
+    const int runs = 6;
+    // The scenario has 2 channels: variant 1 differs from it.
+    Fill(*dialog, "set_sam.num_channels", "1,2,3", runs, "23");
+    ASSERT_TRUE(dialog->StartSweep()) << dialog->ErrorText().toStdString();
+    ASSERT_TRUE(ui_testing::WaitUntil([&] { return main.Studies->LastSweep() != nullptr; }, 60000));
+    TCompareWindow* compare = main.Studies->CompareWindow();
+    ASSERT_NE(compare, nullptr);
+    ASSERT_NE(compare->RunsTable, nullptr);
+    TRunTable& table = *compare->RunsTable;
+    const TSweepResults& sweep = *compare->Sweep();
+
+    // Variant by variant, each in run order, the variant named first.
+    ASSERT_EQ(table.Table->rowCount(), 3 * runs);
+    EXPECT_FALSE(table.Table->isColumnHidden(TRunTable::kVariantColumn));
+    EXPECT_EQ(table.Table->horizontalHeader()->visualIndex(TRunTable::kVariantColumn), 0);
+    for (int row = 0; row < table.Table->rowCount(); ++row) {
+        const int variant = row / runs;
+        EXPECT_EQ(table.RunOfRow(row).Run, 1 + row % runs);
+        EXPECT_EQ(table.Table->item(row, TRunTable::kVariantColumn)->text(),
+                  QString("%1: set_sam.num_channels=%2").arg(variant + 1).arg(variant + 1));
+        EXPECT_EQ(table.Table->item(row, TRunTable::kDurationColumn)->data(Qt::UserRole).toFloat(),
+                  sweep.Records[variant]->Series().Runs()[row % runs].Duration);
+    }
+
+    // A click on the estimate of variant 2 shows its runs only.
+    auto* boxes = qobject_cast<QBoxPlotSeries*>(compare->QuantityPages[0].MeanChart->chart()->series().front());
+    ASSERT_NE(boxes, nullptr);
+    emit boxes->clicked(boxes->boxSets().at(1));
+    EXPECT_EQ(compare->Pages->currentWidget(), compare->RunsTable);
+    int shown = 0;
+    for (int row = 0; row < table.Table->rowCount(); ++row)
+        if (!table.Table->isRowHidden(row)) {
+            ++shown;
+            EXPECT_EQ(table.RunOfRow(row).Overrides.Items().front().Value, "2");
+        }
+    EXPECT_EQ(shown, runs);
+    table.SetVariantFilter(-1);
+
+    // A run in which one channel gave another outcome than the scenario's two.
+    const TSeriesResults& oneChannel = sweep.Records[0]->Series();
+    const TSeriesResults& scenarioOwn = sweep.Records[1]->Series();
+    int run = 0;
+    for (int i = 0; i < runs && run == 0; ++i)
+        if (!(ValuesOf(oneChannel.Runs()[i]) == ValuesOf(scenarioOwn.Runs()[i]))) run = 1 + i;
+    ASSERT_NE(run, 0) << "no run of the sweep tells the variants apart";
+    table.Table->sortByColumn(TRunTable::kDurationColumn, Qt::DescendingOrder);
+    int row = 0;
+    while (row < table.Table->rowCount() &&
+           !(table.RunOfRow(row).Run == run && table.RunOfRow(row).Overrides.Items().front().Value == "1"))
+        ++row;
+    ASSERT_LT(row, table.Table->rowCount());
+    emit table.Table->cellDoubleClicked(row, TRunTable::kRunColumn);
+    ASSERT_TRUE(ui_testing::WaitUntil([&] { return !main.IsRunning(); }, 60000));
+    ASSERT_NE(main.LastRunRecord(), nullptr);
+    const TRunRecord& replayed = *main.LastRunRecord();
+    EXPECT_EQ(replayed.Error, "");
+    const TRunValues values{replayed.RunValue(kDestroyedTargetsLabel), replayed.RunValue(kBreakthroughLabel),
+                            replayed.RunValue(kDurationLabel)};
+    EXPECT_EQ(values, ValuesOf(oneChannel.Runs()[run - 1]));
+    EXPECT_EQ(values, BatchToolRun(dir.Path(), "set_sam.num_channels=1", 23, run));
+    ASSERT_TRUE(main.ShownRun().has_value());
+    EXPECT_EQ(main.ShownRun()->Run, run);
+    EXPECT_TRUE(modals.Titles.empty());
+}

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -36,9 +37,13 @@
 #include "stats/SeriesReport.h"
 #include "support/TestSupport.h"
 #include "ui/ErrorBox.h"
+#include "ui/KeyPicker.h"
+#include "ui/OverridesField.h"
+#include "ui/RunTable.h"
 #include "ui/Statwnd.h"
 #include "ui/Warbatch.h"
 #include "ui/Warstat.h"
+#include "ui/Warwindow.h"
 
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -547,13 +552,21 @@ protected:
     }
 
     // kelmora-batch's per-run table and report of the same runs, on one thread.
-    void RunTheBatchTool(int runs, const char* seed) {
+    void RunTheBatchTool(int runs, const char* seed, const QStringList& more = {}) {
         QProcess tool;
         tool.start(KELMORA_BATCH,
-                   {"--runs", QString::number(runs), "--rng", "philox", "--seed", seed, "--csv", "tool.csv", "--report",
-                    "tool.txt", "--jobs", "1", "--dir", QString::fromStdString(dir.Path())});
+                   QStringList{"--runs", QString::number(runs), "--rng", "philox", "--seed", seed, "--csv", "tool.csv",
+                               "--report", "tool.txt", "--jobs", "1", "--dir", QString::fromStdString(dir.Path())} +
+                       more);
         ASSERT_TRUE(tool.waitForFinished(120000));
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
+
+    // The window's files, compared later with the batch tool's.
+    static void ExpectTheBatchToolsFilesLater(const TWarStatistics& record) {
+        std::string error;
+        ASSERT_TRUE(WriteSeriesCsv("window.csv", record.Series(), &error)) << error;
+        ASSERT_TRUE(WriteReport("window.txt", record, &error)) << error;
     }
 
     void ExpectTheBatchToolsFiles(const TWarStatistics& record) {
@@ -631,4 +644,119 @@ TEST(BatchOptions, TheRunLimitFollowsTheGenerator) {
     options.NumRunsEdit->setValue(5000);
     options.GeneratorBox->setCurrentIndex(0);
     EXPECT_EQ(options.NumRunsEdit->value(), 100);
+}
+
+namespace {
+struct TRunValues {
+    float Destroyed = 0, Breakthrough = 0, Duration = 0;
+    bool operator==(const TRunValues&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const TRunValues& v) {
+    return out << v.Destroyed << "/" << v.Breakthrough << "/" << v.Duration;
+}
+TRunValues ValuesOf(const TRunResult& run) { return {run.DestroyedTargets, run.Breakthrough, run.Duration}; }
+}  // namespace
+
+// The batch dialog's changes of the scenario's keys are checked as they are
+// typed, in Russian; the batch runs with them, giving kelmora-batch's files
+// for --set, and a run of it replayed from the statistics window runs with
+// them too, not with the scenario's own values.
+TEST_F(PhiloxBatchTest, TheChangesOfTheDialogRunTheBatchAndItsReplays) {
+    DefaultBatchSettings defaults;
+    constexpr int kRuns = 8;
+    // The same runs with the scenario's own two channels.
+    std::vector<TRunResult> own;
+    {
+        TSeriesSettings settings;
+        settings.RunCount = kRuns;
+        settings.Run.Watched = false;
+        settings.Run.Scenario = TScenarioFile(dir.Path(), "war.ini");
+        TSeriesRunner series(settings, std::make_unique<TCounterGenerator>(5));
+        series.RunAll();
+        own = series.TakeStatistics()->Series().Runs();
+    }
+    TMainWindow main;
+    main.TimeTrack->setValue(main.TimeTrack->maximum());
+    TBatchOptions options(&main);
+    options.SetThreads(2);
+    ModalScript script;
+    script.On("TBatchOptions", [&](QWidget*) {
+        if (script.Count("TBatchOptions") > 1) {
+            options.BitBtn2->click();
+            return;
+        }
+        TOverridesField& field = *options.OverridesField;
+        const struct {
+            const char* Text;
+            const char* Refusal;
+        } typed[] = {
+            {"set_sam.num_channels", "не замена ключа"},
+            {"set_sam.num_channels=3; set_sam.no_such_key=1", "set_sam.no_such_key: неизвестный ключ"},
+            {"set_sam.maxR=far", "set_sam.maxR: нужно число"},
+            {"no_such_section.maxR=1", "в сценарии нет секции [no_such_section]"},
+            {"set_sam.num_channels=3; set_sam.maxR=40000", ""},
+            {"", ""},
+        };
+        for (const auto& c : typed) {
+            field.Edit->setText(c.Text);
+            const QString refusal = field.CheckTyped();
+            EXPECT_EQ(refusal.isEmpty(), *c.Refusal == 0) << c.Text << ": " << refusal.toStdString();
+            EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.Refusal))) << c.Text << ": " << refusal.toStdString();
+            EXPECT_EQ(field.CheckLabel->text(), refusal);
+        }
+        // A key picked among the scenario's comes with its value.
+        field.Picker->SectionBox->setCurrentText("set_sam");
+        const int key = field.Picker->KeyBox->findText("num_channels = 2", Qt::MatchStartsWith);
+        ASSERT_GE(key, 0);
+        field.Picker->KeyBox->setCurrentIndex(key);
+        emit field.Picker->KeyBox->activated(key);
+        EXPECT_EQ(field.Edit->text(), "set_sam.num_channels=2");
+        // A refused change starts nothing.
+        field.Edit->setText("set_sam.num_channels=many");
+        options.GeneratorBox->setCurrentIndex(1);
+        options.SeedEdit->setText("5");
+        options.NumRunsEdit->setValue(kRuns);
+        QTest::mouseClick(options.OkButton, Qt::LeftButton);
+        field.Edit->setText("set_sam.num_channels=1");
+        QTest::mouseClick(options.OkButton, Qt::LeftButton);
+    });
+    script.On("TBatchModeling", [](QWidget*) {});
+    std::vector<TRunValues> replays;
+    std::vector<TRunResult> batchRuns;
+    script.On("TStatWindow", [&](QWidget* widget) {
+        auto* window = static_cast<TStatWindow*>(widget);
+        ExpectTheBatchToolsFilesLater(*WarStatistics.load());
+        batchRuns = WarStatistics.load()->Series().Runs();
+        TRunTable& table = *window->RunsTable;
+        // Every run in which one channel gave another outcome than two.
+        for (int row = 0; row < table.Table->rowCount(); ++row) {
+            const int run = table.RunOfRow(row).Run;
+            if (ValuesOf(batchRuns[run - 1]) == ValuesOf(own[run - 1])) continue;
+            emit table.Table->cellDoubleClicked(row, TRunTable::kRunColumn);
+            if (!ui_testing::WaitUntil([&] { return !main.IsRunning(); }, 60000)) break;
+            const TRunRecord* replayed = main.LastRunRecord();
+            if (!replayed) break;
+            replays.push_back({replayed->RunValue(kDestroyedTargetsLabel), replayed->RunValue(kBreakthroughLabel),
+                               replayed->RunValue(kDurationLabel)});
+            EXPECT_EQ(replays.back(), ValuesOf(batchRuns[run - 1])) << "run " << run;
+        }
+        window->Close->click();
+    });
+    options.Execute();
+
+    const auto classes = script.Classes();
+    ASSERT_GE(classes.size(), 2u);
+    EXPECT_EQ(classes[1], "QMessageBox");
+    EXPECT_TRUE(script.Seen[1].Text.contains("set_sam.num_channels: нужно число")) << script.Seen[1].Text.toStdString();
+    EXPECT_EQ(options.Overrides().Items().size(), 1u);
+    ASSERT_EQ(batchRuns.size(), static_cast<std::size_t>(kRuns));
+    EXPECT_FALSE(replays.empty()) << "no run of the batch tells one channel from two";
+    RunTheBatchTool(kRuns, "5", {"--set", "set_sam.num_channels=1"});
+    // The tool heads its table with the change; the rows are the same.
+    const std::string heading = "# override: set_sam.num_channels=1\r\n";
+    const std::string tool = ReadFile("tool.csv");
+    ASSERT_EQ(tool.compare(0, heading.size(), heading), 0) << tool.substr(0, 80);
+    EXPECT_EQ(ReadFile("window.csv"), tool.substr(heading.size()));
+    EXPECT_EQ(ReadFile("window.txt"), ReadFile("tool.txt"));
+    SelectRandomGenerator(TRandomKind::Classic);
 }
