@@ -509,6 +509,14 @@ TEST_F(RunWindowTest, RunCommandsFollowTheButtons) {
     EXPECT_TRUE(modals.Titles.empty());
 }
 
+// A radar that looks every 20 s and a plant: a run of it goes on until it
+// is stopped.
+const char* const kRadarAndPlant =
+    "[set_radar]\nsection_type = \"tth\"\nname = \"Radar\"\nclassid = \"Radar\"\nview_period = 20\nmaxR = 1000\n"
+    "[set_plant]\nsection_type = \"tth\"\nname = \"Plant\"\nclassid = \"protected object\"\n"
+    "[obj_plant]\nsection_type = \"object\"\nname = \"Plant 1\"\ntth = \"Plant\"\nX = 5000\nY = 0\nZ = 0\n"
+    "[obj_radar]\nsection_type = \"object\"\nname = \"Radar 1\"\ntth = \"Radar\"\nX = 0\nY = 0\nZ = 0\n";
+
 // A folder with war.ini becomes the scenario of the next runs and heads the
 // recent folders; one without leaves the scenario as it was and says why.
 // The working directory is never changed.
@@ -518,7 +526,9 @@ TEST_F(RunWindowTest, OpeningAScenarioFolder) {
     QSettings().remove("scenario/folders");
     QDir().mkdir("with");
     QDir().mkdir("without");
-    testing_support::WriteFile("with/war.ini", "[a]\n");
+    // The program's own worker: the folder is loaded and held at time zero.
+    window.MakeWorker = nullptr;
+    testing_support::WriteFile("with/war.ini", kRadarAndPlant);
     const QString with = QDir("with").absolutePath();
 
     EXPECT_TRUE(window.OpenScenarioFolder("with"));
@@ -537,7 +547,7 @@ TEST_F(RunWindowTest, OpeningAScenarioFolder) {
     EXPECT_TRUE(modals.Texts[0].contains("Сценарий остается прежним"));
 
     // Opened again it moves to the head; no folder is listed twice.
-    testing_support::WriteFile("war.ini", "[a]\n");
+    testing_support::WriteFile("war.ini", kRadarAndPlant);
     EXPECT_TRUE(window.OpenScenarioFolder("."));
     EXPECT_EQ(window.ScenarioFolder(), start);
     EXPECT_TRUE(window.OpenScenarioFolder(with));
@@ -589,15 +599,7 @@ TEST_F(RunWindowTest, ARunThatNeverLoadedShowsItsErrorAndNoStatistics) {
 // it, and a stop must not.
 TEST_F(RunWindowTest, StopCutsShortTheWaitOfTheProgramsWorker) {
     testing_support::TempDir dir;
-    testing_support::WriteFile("war.ini",
-                               "[set_radar]\nsection_type = \"tth\"\nname = \"Radar\"\nclassid = \"Radar\"\n"
-                               "view_period = 20\nmaxR = 1000\n"
-                               "[set_plant]\nsection_type = \"tth\"\nname = \"Plant\"\n"
-                               "classid = \"protected object\"\n"
-                               "[obj_plant]\nsection_type = \"object\"\nname = \"Plant 1\"\ntth = \"Plant\"\n"
-                               "X = 5000\nY = 0\nZ = 0\n"
-                               "[obj_radar]\nsection_type = \"object\"\nname = \"Radar 1\"\ntth = \"Radar\"\n"
-                               "X = 0\nY = 0\nZ = 0\n");
+    testing_support::WriteFile("war.ini", kRadarAndPlant);
     window.MakeWorker = nullptr;
     ASSERT_TRUE(window.OpenScenarioFolder(QDir::currentPath()));
     window.TimeTrack->setValue(0);
