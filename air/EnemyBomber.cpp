@@ -41,13 +41,6 @@ constexpr TKeyRule kKeys[] = {
     kMinV,     kMaxV,       kMinH,      kMaxH,  kMaxVertV,   kAsideAngle,          kTurningAcceleration,
     kFighterR, kBombDamage, kBombSigma, kBombR, kBombRalpha, kPotentialDamageFull, kPotentialDamageEmpty};
 
-// A float direction scaled by a length kept in double: each component is
-// rounded once.
-Vector3D ScaledBy(const Vector3D& direction, double length) {
-    return {static_cast<float>(direction.x * length), static_cast<float>(direction.y * length),
-            static_cast<float>(direction.z * length)};
-}
-
 }  // namespace
 
 const TKeyTable TEnemyBomber::Keys{"Bomber", kKeys, &TPlaceableObject::Keys};
@@ -106,7 +99,13 @@ void TEnemyBomber::Launch() {
     // no course: the leg is then empty and ends at once.
     Vector3D aside = Horizontal(aimPoint - position);
     const float l = static_cast<float>(Length(aside));
-    if (l > 0) aside = ScaledBy(TurnCounterclockwise(aside / l, phi), std::cos(static_cast<double>(phi)) * l);
+    if (l > 0) {
+        // The leg's length is a stored float quantity: cos(phi) * l is formed
+        // in double and rounded once, then scales the turned unit direction
+        // in float arithmetic.
+        const auto legLength = static_cast<float>(std::cos(static_cast<double>(phi)) * l);
+        aside = TurnCounterclockwise(aside / l, phi) * legLength;
+    }
     position.z = approachHeight;
     const float asideLength = static_cast<float>(Length(aside));
     velocity = asideLength > 0 ? Horizontal(aside) / asideLength * speed : Vector3D();

@@ -35,7 +35,8 @@ constexpr TKeyRule kMinR = AnyNumber("minR", 1, "m", "inner range of the fire se
 constexpr TKeyRule kGamma =
     NotNegative("gamma", 120, "degrees", "width of the fire sector; 360 or more fires all round");
 constexpr TKeyRule kFireTransferKey =
-    WholeNumber("perenos_ognya", 1, "", kFireTransfer, "fire again at once at a target that survived (0 or 1)");
+    WholeNumber("perenos_ognya", 1, "", kFireTransfer,
+                "fire again at once at a target that survived, while a missile is left (0 or 1)");
 constexpr TKeyRule kRocketV = Positive("rocketV", 30, "m/s", "missile speed", "must be positive");
 constexpr TKeyRule kDestroyP = Share("destroyP", 0.75f, "kill probability within `rocketR` of the burst");
 constexpr TKeyRule kRocketR = NotNegative("rocketR", 0.9f, "m", "radius of full effect");
@@ -246,7 +247,9 @@ void TZRK::MissileArrived(int channelIndex) {
     freeChannelCount += 1;
     if (!target || !radar) return;
     Vector3D targetPosition, targetVelocity;
-    if (perenos_ognya != 0 && radar->GetTargetData(target, targetPosition, targetVelocity) &&
+    // A fire transfer needs a missile in stock: without one the site lets
+    // the target go, as when the target cannot be met.
+    if (perenos_ognya != 0 && rocketsLeft > 0 && radar->GetTargetData(target, targetPosition, targetVelocity) &&
         InactiveZone(targetPosition, targetVelocity) > 0.00001f) {
         // A fire transfer is not a new designation, and the track's
         // designation stands.

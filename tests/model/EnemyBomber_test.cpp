@@ -117,19 +117,20 @@ TEST(EnemyBomber, LaunchDrawsAreComputedInSinglePrecision) {
     EXPECT_EQ(bomber->approachHeight, 4303.54395f);
 }
 
-// The aside leg is the turned unit direction scaled by cos(phi) * l, that
-// length formed in double from the double cosine; each component is rounded
-// once. Scaling by the float cosine and then by l gives the y in the
-// comment. The aside angle 1.2 and these states give phi from -0.32 to -0.22.
-TEST(EnemyBomber, AsideLegIsScaledByTheLengthFormedInDouble) {
+// The aside leg's length cos(phi) * l is formed in double from the double
+// cosine and stored as a float; the turned unit direction is then scaled by
+// that float in float arithmetic. Scaling each component by the double
+// length, rounding once, gives the end in the comment. The aside angle 1.2
+// and these states give phi from -0.3 to 0.5.
+TEST(EnemyBomber, AsideLegIsScaledByItsLengthRoundedToAFloat) {
     const struct {
         int32_t state;
         Vector3D asideEnd;
     } cases[] = {
-        {39, {9029.23633f, -2960.61768f, 0}},   // y: -2960.61743
-        {78, {9189.61035f, -2728.94971f, 0}},   // -2728.94946
-        {156, {9469.97754f, -2240.37915f, 0}},  // -2240.37891
-        {169, {9511.27539f, -2156.01294f, 0}},  // x 9511.27637, y -2156.0127
+        {0, {0x1.14c08ap+13f, -0x1.8ddc4ap+11f, 0}},   // y -0x1.8ddc48p+11
+        {1, {0x1.d1dca2p+12f, -0x1.1047bp+12f, 0}},    // (0x1.d1dcap+12, -0x1.1047aep+12)
+        {14, {0x1.d6f31cp+12f, -0x1.0d59d8p+12f, 0}},  // x 0x1.d6f31ep+12
+        {29, {0x1.19300ep+13f, 0x1.7754f6p+11f, 0}},   // x 0x1.19301p+13
     };
     for (const auto& c : cases) {
         DispatcherScope scope;

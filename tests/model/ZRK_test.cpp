@@ -300,7 +300,67 @@ TEST_F(ZRKTest, DesignationWithoutAFreeChannelChangesNothing) {
     EXPECT_EQ(GetRandomState(), state);
 }
 
-TEST_F(ZRKTest, LastMissileFiredThroughATransferThenResupplied) {
+// A fire transfer takes a missile from the stock like any launch; with the
+// stock empty the surviving target is let go as when it cannot be met. The
+// stock is set just before the burst, with or without a delivery on its
+// way; the delivery then adds three quarters of "max_rockets" (60) to what
+// is left.
+struct TransferStockCase {
+    const char* name;
+    int stock;
+    bool deliveryOnItsWay;
+    bool transfers;
+    int stockAfter;
+};
+
+class ZRKTransferStockTest : public ZRKTest, public ::testing::WithParamInterface<TransferStockCase> {};
+
+TEST_P(ZRKTransferStockTest, FireTransferNeedsAMissileInStock) {
+    const TransferStockCase& c = GetParam();
+    TZRK* site = MakeSite({{"ammo_time", 1000000}});
+    TRadar* radar = MakeRadar();
+    TestTarget* target = MakeTarget(kEastAt, kInbound);
+    radar->View();
+    ASSERT_EQ(radar->tracks.size(), 1u);
+    radar->tracks[0].designated = 1;
+    site->Designate(radar, target, kEastAt, kInbound);
+    ASSERT_EQ(site->reloadPending, 0);
+    site->rocketsLeft = c.stock;
+    site->reloadPending = c.deliveryOnItsWay ? 1 : 0;
+
+    scope.RunUntil(2000);
+
+    EXPECT_EQ(site->rocketsLeft, c.stockAfter);
+    EXPECT_EQ(site->rocketsFired, c.transfers ? 2 : 1);
+    EXPECT_EQ(site->designationCount, 1);
+    EXPECT_EQ(site->channels[0].busy, c.transfers ? 1 : 0);
+    EXPECT_EQ(site->channels[0].target, c.transfers ? target : nullptr);
+    EXPECT_EQ(site->freeChannelCount, site->num_channels - (c.transfers ? 1 : 0));
+    EXPECT_EQ(CountRockets(), c.transfers ? 1 : 0);
+    // A transfer keeps the track's designation; a target let go is released.
+    EXPECT_EQ(radar->tracks[0].designated, c.transfers ? 1 : 0);
+    // A low stock after a launch orders a delivery unless one is on its way;
+    // no launch, no order.
+    EXPECT_EQ(site->reloadPending, c.deliveryOnItsWay || c.transfers ? 1 : 0);
+
+    TZRK::OnAmmoArrival(site, 0);
+    EXPECT_EQ(site->rocketsLeft, 45 + c.stockAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZRKTransferStockTest,
+                         ::testing::Values(TransferStockCase{"EmptyNothingOnItsWay", 0, false, false, 0},
+                                           TransferStockCase{"EmptyDeliveryOnItsWay", 0, true, false, 0},
+                                           TransferStockCase{"LastMissile", 1, false, true, 0},
+                                           TransferStockCase{"LastMissileDeliveryOnItsWay", 1, true, true, 0},
+                                           TransferStockCase{"TwoLeft", 2, false, true, 1},
+                                           TransferStockCase{"TwoLeftDeliveryOnItsWay", 2, true, true, 1}),
+                         [](const ::testing::TestParamInfo<TransferStockCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// With one missile in all, the first launch empties the stock and orders a
+// delivery: the survivor is let go, and the stock never goes below zero.
+TEST_F(ZRKTest, LastMissileLeavesTheSurvivorAndTheStockAtZero) {
     TZRK* site = MakeSite({{"max_rockets", 1}, {"ammo_time", 1000000}});
     TRadar* radar = MakeRadar();
     TestTarget* target = MakeTarget(kEastAt, kInbound);
@@ -313,16 +373,14 @@ TEST_F(ZRKTest, LastMissileFiredThroughATransferThenResupplied) {
     EXPECT_EQ(site->reloadPending, 1);
     EXPECT_EQ(site->FreeChannels(), 0);
 
-    // The delivery takes at least 15 s; the burst comes first and the
-    // surviving target is fired at again regardless of the stock.
     scope.RunUntil(2000);
-    EXPECT_EQ(site->rocketsLeft, -1);
-    EXPECT_EQ(site->rocketsFired, 2);
-    EXPECT_EQ(site->designationCount, 1);
-    EXPECT_EQ(site->channels[0].busy, 1);
-    EXPECT_EQ(radar->tracks[0].designated, 1);
+    EXPECT_EQ(site->rocketsLeft, 0);
+    EXPECT_EQ(site->rocketsFired, 1);
+    EXPECT_EQ(site->channels[0].busy, 0);
+    EXPECT_EQ(radar->tracks[0].designated, 0);
     EXPECT_EQ(site->reloadPending, 1);
 
+    // (0.75 * 1 + 0) truncated: the delivery brings nothing.
     TZRK::OnAmmoArrival(site, 0);
     EXPECT_EQ(site->rocketsLeft, 0);
     EXPECT_EQ(site->reloadPending, 0);
