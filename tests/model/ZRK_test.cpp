@@ -56,6 +56,15 @@ protected:
     TestTarget* MakeTarget(const Vector3D& position, const Vector3D& velocity) {
         return new TestTarget(position, velocity, targetSet);
     }
+    // A target east of the site, inbound, seen by the radar and designated
+    // once on its track.
+    TestTarget* TrackedTarget(TRadar* radar) {
+        TestTarget* target = MakeTarget(kEastAt, kInbound);
+        radar->View();
+        EXPECT_EQ(radar->tracks.size(), 1u);
+        if (!radar->tracks.empty()) radar->tracks[0].designated = 1;
+        return target;
+    }
 
     const Vector3D kInbound{-0.01f, 0, 0};  // 10 m/s towards the site from the east
     const Vector3D kEastAt{70, 0, 5};
@@ -319,10 +328,7 @@ TEST_P(ZRKTransferStockTest, FireTransferNeedsAMissileInStock) {
     const TransferStockCase& c = GetParam();
     TZRK* site = MakeSite({{"ammo_time", 1000000}});
     TRadar* radar = MakeRadar();
-    TestTarget* target = MakeTarget(kEastAt, kInbound);
-    radar->View();
-    ASSERT_EQ(radar->tracks.size(), 1u);
-    radar->tracks[0].designated = 1;
+    TestTarget* target = TrackedTarget(radar);
     site->Designate(radar, target, kEastAt, kInbound);
     ASSERT_EQ(site->reloadPending, 0);
     site->rocketsLeft = c.stock;
@@ -363,10 +369,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZRKTransferStockTest,
 TEST_F(ZRKTest, LastMissileLeavesTheSurvivorAndTheStockAtZero) {
     TZRK* site = MakeSite({{"max_rockets", 1}, {"ammo_time", 1000000}});
     TRadar* radar = MakeRadar();
-    TestTarget* target = MakeTarget(kEastAt, kInbound);
-    radar->View();
-    ASSERT_EQ(radar->tracks.size(), 1u);
-    radar->tracks[0].designated = 1;
+    TestTarget* target = TrackedTarget(radar);
 
     site->Designate(radar, target, kEastAt, kInbound);
     EXPECT_EQ(site->rocketsLeft, 0);
@@ -389,9 +392,7 @@ TEST_F(ZRKTest, LastMissileLeavesTheSurvivorAndTheStockAtZero) {
 TEST_F(ZRKTest, SurvivorIsReleasedWithoutFireTransfer) {
     TZRK* site = MakeSite({{"perenos_ognya", 0}});
     TRadar* radar = MakeRadar();
-    TestTarget* target = MakeTarget(kEastAt, kInbound);
-    radar->View();
-    radar->tracks[0].designated = 1;
+    TestTarget* target = TrackedTarget(radar);
     site->Designate(radar, target, kEastAt, kInbound);
     scope.RunUntil(2000);
     EXPECT_EQ(site->rocketsFired, 1);
@@ -447,9 +448,7 @@ TEST_P(ZRKVanishTest, EngagementEndsCleanly) {
     const std::string vanishing = GetParam().name;
     TZRK* site = MakeSite();
     TRadar* radar = MakeRadar();
-    TestTarget* target = MakeTarget(kEastAt, kInbound);
-    radar->View();
-    radar->tracks[0].designated = 1;
+    TestTarget* target = TrackedTarget(radar);
     site->Designate(radar, target, kEastAt, kInbound);
     if (vanishing == "Missile") delete site->channels[0].rocket;
     if (vanishing == "Radar") delete radar;
