@@ -254,6 +254,34 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"nothing_but_the_dispatcher", {}, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The end test remembers where it found each role. It must look again when
+// the object it found goes or drops the role, and see a role taken up by an
+// object made after a test that found nobody playing it.
+TEST_F(DispatcherTest, TheEndTestFollowsRolesAsObjectsGoDropAndCome) {
+    Actor other(erRadar | erProtectedObject | erActiveDefence);
+    auto* first = new Actor(erEnemyBomber);
+    auto* second = new Actor(erEnemyBomber);
+    auto* last = new Actor(erEnemyBomber);
+    const auto poke = [] { delete new Actor(); };  // any destruction runs the end test
+    poke();
+    delete first;
+    delete second;
+    EXPECT_FALSE(scope->IsStopped());
+    last->Roles = erNone;  // the last bomber lands: it drops the role
+    poke();
+    EXPECT_TRUE(scope->IsStopped());
+    EXPECT_EQ(scope->GetBreakthrough(), 0);
+    // A bomber made after a test found none: the next test sees it (a
+    // breakthrough, now that the protected objects are gone too).
+    other.Roles = erRadar | erActiveDefence;
+    poke();
+    EXPECT_EQ(scope->GetBreakthrough(), 0);
+    Actor newcomer(erEnemyBomber);
+    poke();
+    EXPECT_EQ(scope->GetBreakthrough(), 1);
+    delete last;
+}
+
 TEST(DispatcherLifecycle, SecondDispatcherIsRefusedWithoutDisturbingTheFirst) {
     DispatcherScope scope;
     Actor a(erRadar);  // a lone radar: any stray end test would stop the run

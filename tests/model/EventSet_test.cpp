@@ -120,9 +120,7 @@ const OrderCase kOrderCases[] = {
     // Not the scheduling order: taking 1 moves 4 into the root's place by
     // way of the right child, which brings 3 to the top.
     {"equal times leave in heap order", {Add(10, 1), Add(10, 2), Add(10, 3), Add(10, 4)}, {1, 3, 2, 4}},
-    {"ties among other times",
-     {Add(300, 3), Add(200, 22), Add(100, 1), Add(200, 2), Add(200, 23)},
-     {1, 22, 23, 2, 3}},
+    {"ties among other times", {Add(300, 3), Add(200, 22), Add(100, 1), Add(200, 2), Add(200, 23)}, {1, 22, 23, 2, 3}},
     // A cancellation rebuilds the heap, which reorders the equal times
     // left; cancelling an object with no events does too.
     {"a cancellation reorders the rest",
