@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <utility>
 
 #include "air/AccompFighter.h"
@@ -174,24 +173,17 @@ void TEnemyBomber::ReleaseBombs() {
 
     // Destroyed objects leave the registry (and may take their missiles or
     // aircraft with them), so the ground objects are noted first and each
-    // is checked to be still there before it is touched. Only a hit destroys
-    // anything here: until the first one every noted object is still
-    // registered, and after each one the registry is noted once rather than
-    // searched for every object (a search per object made a drop on many
-    // objects cost the square of their number).
+    // is checked to be still alive before it is touched. Only a hit destroys
+    // anything here: until the first one every noted object is alive.
     const std::vector<TGroundObject*> grounds(TGroundObject::Live().begin(), TGroundObject::Live().end());
-    std::unordered_set<const TWarObject*> registered;
     bool anyHit = false;
     const auto hit = [&](TGroundObject* ground, float damage) {
-        const bool destroyed = ground->Hit(damage);
-        registered.clear();
-        registered.insert(TWarObject::Objects.begin(), TWarObject::Objects.end());
         anyHit = true;
-        return destroyed;
+        return ground->Hit(damage);
     };
 
     for (TGroundObject* ground : grounds) {
-        if (anyHit && registered.count(ground) == 0) continue;
+        if (anyHit && !TWarObject::IsAlive(ground)) continue;
         const float d = static_cast<float>(Length(impact - ground->position));
         // (d, d, d), not (d, 0, 0): the reach is measured so.
         const float r = static_cast<float>(Length(miss + Vector3D(d, d, d)));

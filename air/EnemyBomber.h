@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "air/MovingObject.h"
+#include "core/EventSet.h"
 #include "core/KeyTable.h"
 
 class TAccompFighter;
@@ -38,7 +39,7 @@ public:
     static void OnDropBombs(TWarObject* object, int argument);
     static void OnBackHome(TWarObject* object, int argument);
 
-    int eventId = 0;
+    TEventId eventId = 0;
     TBomberAirfield* home;
     Vector3D aimPoint;
     TGroundObject* target = nullptr;

@@ -34,9 +34,7 @@ void BurstMissileAt(const Vector3D& point, const TWarObject* shooter, const TBur
     }
     bool deletedAny = false;
     for (const TCandidate& candidate : candidates) {
-        if (deletedAny && std::find(TWarObject::Objects.begin(), TWarObject::Objects.end(), candidate.object) ==
-                              TWarObject::Objects.end())
-            continue;
+        if (deletedAny && !TWarObject::IsAlive(candidate.object)) continue;
         const float p = effect.KillProbability(candidate.distance);
         if (!effect.Kills(Uniform(), p)) continue;
         onKill(candidate.aircraft);

@@ -31,13 +31,13 @@ Vector3D TurnCounterclockwise(const Vector3D& a, float phi) {
 
 TMovingObject::TMovingObject(const Vector3D& position_, const Vector3D& velocity_, TTH* tth_)
     : TPlaceableObject(position_, tth_), velocity(velocity_) {
-    live.Add(this);
+    livePlace = live.Add(this);
     TWarDispatcher::Instance->AddEvent(kTickInterval, OnMovingTick, this, 0, "moving_tick");
 }
 
 thread_local TKindList<TMovingObject> TMovingObject::live;
 
-TMovingObject::~TMovingObject() { live.Remove(this); }
+TMovingObject::~TMovingObject() { live.Remove(livePlace); }
 
 void TMovingObject::OnMovingTick(TWarObject* object, int) {
     auto* moving = static_cast<TMovingObject*>(object);

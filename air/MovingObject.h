@@ -70,6 +70,7 @@ private:
     // objects of the run under way there, and runs on other threads never
     // see them.
     static thread_local TKindList<TMovingObject> live;
+    TKindList<TMovingObject>::TPlace livePlace;
 };
 
 // One point of a route: where the aircraft is put, the velocity it takes

@@ -5,6 +5,8 @@
 
 TRocket::TRocket(const Vector3D& aimPoint, const Vector3D& start, float speed, float lifetime, TTH* tth_)
     : TMovingObject(start, Vector3D(), tth_) {
+    // A missile holds no other object.
+    IgnoreDeletions();
     const Vector3D course = aimPoint - start;
     const float distance = static_cast<float>(Length(course));
     // An aim point at the start gives no direction: the missile then stays

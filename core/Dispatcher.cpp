@@ -2,6 +2,7 @@
 #include "core/Dispatcher.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -54,17 +55,16 @@ void TWarDispatcher::RecordRun() {
     if (statistics) statistics->Add("Продолжительность боя (мин)", static_cast<float>(Time * (1.0 / 60000)));
 }
 
-int TWarDispatcher::AddEvent(int delay, TEventCallback callback, TWarObject* object, int argument, const char* name) {
+TEventId TWarDispatcher::AddEvent(int delay, TEventCallback callback, TWarObject* object, int argument,
+                                  const char* name) {
     // A negative delay is clamped to 0: nothing is ever due before the clock.
     if (delay < 0) delay = 0;
     // The clock never passes the limit, which leaves room for any delay; the
     // sum is still kept from wrapping, should the clock ever be set beyond.
     const std::uint64_t due = std::uint64_t{Time} + static_cast<unsigned>(delay);
     const unsigned time = due > UINT_MAX ? UINT_MAX : static_cast<unsigned>(due);
-    if (!Stopped) Events.push(TWarEvent{callback, object, time, argument, NextEventId, name});
-    const int id = NextEventId;
-    NextEventId = NextEventId == INT_MAX ? 1 : NextEventId + 1;
-    return id;
+    if (Stopped) return 0;
+    return Events.Add(TEvent{callback, object, time, argument, name});
 }
 
 void TWarDispatcher::SetMaxModelTime(unsigned milliseconds) {
@@ -73,45 +73,57 @@ void TWarDispatcher::SetMaxModelTime(unsigned milliseconds) {
     MaxModelTime = milliseconds;
 }
 
-void TWarDispatcher::RemoveEvent(int id) {
-    auto& events = Events.Container();
-    auto it = std::find_if(events.begin(), events.end(), [id](const TWarEvent& e) { return e.Id == id; });
-    if (it == events.end()) return;
-    events.erase(it);
-    std::make_heap(events.begin(), events.end(), std::less<TWarEvent>());
-}
+void TWarDispatcher::RemoveEvent(TEventId id) { Events.Cancel(id); }
 
 void TWarDispatcher::ObjectDeleted(TWarObject* deleted) {
     if (SelectedObject == deleted) Selected = nullptr, SelectedObject = nullptr;
-    auto& events = Events.Container();
-    const auto removed =
-        std::remove_if(events.begin(), events.end(), [deleted](const TWarEvent& e) { return e.Object == deleted; });
-    events.erase(removed, events.end());
-    // Rebuilt even when nothing was removed: the rebuild may reorder events
-    // of equal time, and runs depend on that order.
-    std::make_heap(events.begin(), events.end(), std::less<TWarEvent>());
+    Events.CancelAll(deleted);
     if (Observer) Observer->ObjectDeleted(deleted);
 }
 
 void TWarDispatcher::CheckEnd() {
     unsigned roles = 0;
-    for (TWarObject* object : OwnRun.Objects) roles |= object->EndRoles();
+    for (unsigned role : {erRadar, erProtectedObject, erActiveDefence, erEnemyBomber})
+        if (Plays(role, Witnesses[std::countr_zero(role)])) roles |= role;
     constexpr unsigned all = erRadar | erProtectedObject | erActiveDefence | erEnemyBomber;
     if ((roles & all) == all) return;
     Stopped = true;
     if (roles & erEnemyBomber) Breakthrough = 1;
-    Events = TWarEvents();
+    Events.Clear();
+}
+
+bool TWarDispatcher::Plays(unsigned role, TRoleWitness& witness) {
+    if (witness.Found && ((*witness.At)->EndRoles() & role)) return true;
+    if (witness.Absent && witness.AbsentAt == OwnRun.NextSerial) return false;
+    auto& objects = OwnRun.Objects;
+    const auto start = witness.Placed ? witness.At : objects.begin();
+    auto found = objects.end();
+    for (auto it = start; it != objects.end() && found == objects.end(); ++it)
+        if ((*it)->EndRoles() & role) found = it;
+    for (auto it = objects.begin(); it != start && found == objects.end(); ++it)
+        if ((*it)->EndRoles() & role) found = it;
+    witness.Found = found != objects.end();
+    witness.Placed = witness.Found;
+    witness.At = found;
+    witness.Absent = !witness.Found;
+    witness.AbsentAt = OwnRun.NextSerial;
+    return witness.Found;
+}
+
+void TWarDispatcher::Leaving(std::list<TWarObject*>::iterator place) {
+    for (TRoleWitness& witness : Witnesses) {
+        if (!witness.Placed || witness.At != place) continue;
+        witness.At = std::next(place);
+        witness.Found = false;
+    }
 }
 
 bool TWarDispatcher::Step() {
-    if (Events.empty()) {
+    if (Events.Empty()) {
         LogLine("End of modeling");
         return false;
     }
-    // Moved out before the pop: the heap only compares times, which a move
-    // leaves intact.
-    const TWarEvent event = std::move(const_cast<TWarEvent&>(Events.top()));
-    Events.pop();
+    const TEvent event = Events.Pop();
     if (event.Time > MaxModelTime) throw TModelTimeLimit(MaxModelTime);
 
     // 32-bit product taken as unsigned, then scaled in extended precision.
@@ -130,7 +142,7 @@ bool TWarDispatcher::Step() {
     return true;
 }
 
-void TWarDispatcher::Execute(const TWarEvent& event) {
+void TWarDispatcher::Execute(const TEvent& event) {
     Time = event.Time;
     if (Observer) Observer->EventExecuted(event.Time, event.Name, event.Object);
     event.Callback(event.Object, event.Argument);

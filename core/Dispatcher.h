@@ -6,17 +6,14 @@
 
 #include <atomic>
 #include <mutex>
-#include <queue>
 #include <string>
 #include <vector>
 
 #include "core/Drawing.h"
+#include "core/EventSet.h"
 #include "core/RunObserver.h"
 #include "core/Vector3D.h"
 #include "core/WarObject.h"
-
-// A scheduled call: a plain function, cast back to its class by the callee.
-using TEventCallback = void (*)(TWarObject* object, int argument);
 
 using TIObjectList = std::vector<IObjectInfo*>;
 
@@ -58,41 +55,35 @@ protected:
 };
 
 // The kernel of the discrete-event simulation: the model clock, the event
-// queue, the end-of-run test and the teardown of a run.
+// set (core/EventSet.h, which fixes the order of events at equal times),
+// the end-of-run test and the teardown of a run.
 class TWarDispatcher : private TDispatcherSlot, public TWarObject, public IObjectList {
 public:
-    struct TWarEvent {
-        TEventCallback Callback;
-        TWarObject* Object;
-        unsigned Time;
-        int Argument;
-        int Id;
-        // Event names are string literals; a pointer keeps the event cheap
-        // to move through the heap.
-        const char* Name;
-
-        // The heap's top is the earliest event. There is deliberately no
-        // tie-break: equal times leave in heap order, and results depend on it.
-        bool operator<(const TWarEvent& other) const { return Time > other.Time; }
-    };
-
-    // A binary heap over a vector. The heap algorithms, and so the order in
-    // which events of equal time leave, do not depend on the container;
-    // a vector only makes each step cheaper than a deque did.
-    class TWarEvents : public std::priority_queue<TWarEvent, std::vector<TWarEvent>> {
-    public:
-        container_type& Container() { return c; }
-    };
-
     TWarDispatcher();
     ~TWarDispatcher() override;
 
     // Scheduling side: worker thread, under the lock.
-    int AddEvent(int delay, TEventCallback callback, TWarObject* object, int argument, const char* name);
-    void RemoveEvent(int id);
+    // Calls callback(object, argument) delay ms from now (a negative delay
+    // counts as 0); the id cancels it. After the end test has stopped the
+    // run nothing is scheduled, and the id (0) names no event.
+    TEventId AddEvent(int delay, TEventCallback callback, TWarObject* object, int argument, const char* name);
+    // The same for a member function of the object's class, which gets the
+    // argument: (object->*Handler)(argument).
+    template <auto Handler, class T>
+    TEventId Schedule(int delay, T* object, int argument, const char* name) {
+        return AddEvent(delay, &Call<Handler, T>, object, argument, name);
+    }
+    // Cancels the event if it is still to come; ids of events that ran or
+    // were cancelled, and 0, are ignored.
+    void RemoveEvent(TEventId id);
     unsigned GetTime() const { return Time; }
     void ObjectDeleted(TWarObject* deleted) override;
+    // Ends the run when no object plays one of the roles of a battle any
+    // more (a radar, a protected object, an active defence, a bomber): a
+    // breakthrough when bombers are left.
     void CheckEnd();
+    // An object is about to leave the registry from the place given.
+    void Leaving(std::list<TWarObject*>::iterator place);
 
     // Run control: worker thread.
     // Executes the earliest event. Fails with TModelTimeLimit, executing
@@ -130,9 +121,9 @@ public:
     const char* ClassName() const override { return "TWarDispatcher"; }
     bool IsStopped() const { return Stopped; }
     int GetBreakthrough() const { return Breakthrough; }
-    std::size_t QueuedEvents() const { return Events.size(); }
+    std::size_t QueuedEvents() const { return Events.Size(); }
     // The time of the earliest queued event; the queue must not be empty.
-    unsigned NextEventTime() const { return Events.top().Time; }
+    unsigned NextEventTime() const { return Events.Front().Time; }
 
     int DestroyedTargets = 0;
 
@@ -140,16 +131,34 @@ public:
     static constexpr TRunDispatcher Instance{};
 
 private:
+    // Where the end test found an object playing a role: it looks there
+    // first next time, and resumes its search from there once the object is
+    // gone, so that a test costs little while objects of one kind go one by
+    // one. A role nobody played stays unplayed until an object is made,
+    // since objects only drop roles.
+    struct TRoleWitness {
+        std::list<TWarObject*>::iterator At;
+        bool Placed = false;    // At is a place (possibly the end) to look from
+        bool Found = false;     // *At played the role at the last test
+        bool Absent = false;    // nobody played it at the last test ...
+        unsigned AbsentAt = 0;  // ... when this many objects had been made
+    };
+    bool Plays(unsigned role, TRoleWitness& witness);
+
     std::recursive_mutex& Mutex() const { return OwnRun.Mutex; }
     void DestroyObjects();
     void RecordRun();
-    void Execute(const TWarEvent& event);
+    void Execute(const TEvent& event);
+    template <auto Handler, class T>
+    static void Call(TWarObject* object, int argument) {
+        (static_cast<T*>(object)->*Handler)(argument);
+    }
 
     TRun& OwnRun;
     bool Stopped = false;
     int Breakthrough = 0;
-    int NextEventId = 1;
-    TWarEvents Events;
+    TEventSet Events;
+    TRoleWitness Witnesses[4];
     unsigned Time = 0;
     unsigned MaxModelTime = kDefaultMaxModelTime;
     TPlaceableObject* Selected = nullptr;

@@ -13,14 +13,23 @@
 // the walk is visited when the walk gets to it, and one destroyed before
 // the walk gets to it is not. An object adds itself in its kind's
 // constructor and removes itself in its kind's destructor, where a walk over
-// the registry also stops seeing it as that kind.
+// the registry also stops seeing it as that kind; it keeps its place in the
+// list, so that leaving costs the same for any number of objects.
 template <class T>
 class TKindList {
 public:
     using const_iterator = typename std::list<T*>::const_iterator;
+    // Where an object stands: in which list (the one of the thread that
+    // made it) and where in it.
+    struct TPlace {
+        std::list<T*>* List = nullptr;
+        typename std::list<T*>::iterator At;
+    };
 
-    void Add(T* object) { items.push_back(object); }
-    void Remove(T* object) { items.remove(object); }
+    TPlace Add(T* object) { return {&items, items.insert(items.end(), object)}; }
+    static void Remove(const TPlace& place) {
+        if (place.List) place.List->erase(place.At);
+    }
 
     const_iterator begin() const { return items.begin(); }
     const_iterator end() const { return items.end(); }

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "core/Philox.h"
 #include "core/Random.h"
@@ -53,6 +54,11 @@ public:
     TWarDispatcher* Dispatcher = nullptr;
     // Every object alive, in construction order.
     std::list<TWarObject*> Objects;
+    // The objects told of each deletion, in construction order: every
+    // object but those of classes that ignore deletions.
+    std::list<TWarObject*> Listeners;
+    // The same objects as Objects, for asking whether one is still alive.
+    std::unordered_set<const TWarObject*> Alive;
     // The serial the next object gets.
     unsigned NextSerial = 0;
     // The characteristic sets by name.

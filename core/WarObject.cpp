@@ -3,23 +3,31 @@
 
 #include "core/Dispatcher.h"
 
-TWarObject::TWarObject() {
-    TRun& run = TRun::Current();
+TWarObject::TWarObject() : Home(&TRun::Current()) {
+    TRun& run = *Home;
     Serial = run.NextSerial++;
-    run.Objects.push_back(this);
+    Place = run.Objects.insert(run.Objects.end(), this);
+    ListenerPlace = run.Listeners.insert(run.Listeners.end(), this);
+    run.Alive.insert(this);
+}
+
+void TWarObject::IgnoreDeletions() {
+    if (!Listening) return;
+    Home->Listeners.erase(ListenerPlace);
+    Listening = false;
 }
 
 TWarObject::~TWarObject() {
-    std::list<TWarObject*>& objects = TRun::Current().Objects;
-    for (auto it = objects.begin(); it != objects.end();) {
-        if (*it == this) {
-            it = objects.erase(it);
-        } else {
-            TWarObject* other = *it;
-            ++it;
-            other->ObjectDeleted(this);
-        }
-    }
+    TRun& run = *Home;
+    // The end test keeps places in the registry; it hears first that this
+    // one goes.
+    if (run.Dispatcher) run.Dispatcher->Leaving(Place);
+    run.Objects.erase(Place);
+    run.Alive.erase(this);
+    if (Listening) run.Listeners.erase(ListenerPlace);
+    // In registry order; an object made meanwhile is told too, as it joins
+    // the end of the list.
+    for (TWarObject* other : run.Listeners) other->ObjectDeleted(this);
     if (TWarDispatcher::Instance) TWarDispatcher::Instance->CheckEnd();
 }
 

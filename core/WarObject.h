@@ -48,8 +48,9 @@ struct TRunObjects {
 };
 
 // The root of every simulated object. Objects register in their run's
-// Objects for their whole life, in construction order; when one is destroyed, every other is
-// told (ObjectDeleted) in registry order, and then the dispatcher runs its
+// Objects for their whole life, in construction order; when one is
+// destroyed, every other is told (ObjectDeleted) in registry order, but for
+// those of classes that ignore deletions, and then the dispatcher runs its
 // end test. An ObjectDeleted handler must not destroy objects itself.
 class TWarObject : public IObjectInfo {
 public:
@@ -66,6 +67,8 @@ public:
     // log and the event trace.
     virtual const char* ClassName() const { return "TWarObject"; }
     // The roles this object plays in the end-of-run test (TEndRole bits).
+    // Once made, an object may drop a role but never take one up: the end
+    // test relies on it to remember which roles nobody plays.
     virtual unsigned EndRoles() const { return erNone; }
     // This object as a placeable one, or null; cheaper than a cross-cast.
     virtual TPlaceableObject* AsPlaceable() { return nullptr; }
@@ -78,8 +81,24 @@ public:
 
     // The current run's objects.
     static constexpr TRunObjects Objects{};
+    // Whether the object is one of the current run's live objects. A
+    // pointer to a destroyed object may be asked about; the answer is then
+    // false unless a new object has been made at the same address.
+    static bool IsAlive(const TWarObject* object) { return TRun::Current().Alive.count(object) > 0; }
+
+protected:
+    // For classes whose objects hold no other object, and so have nothing
+    // to do when one is destroyed (ObjectDeleted is not overridden in them
+    // nor below them): called in the constructor, it leaves the object out
+    // of what each deletion walks, so that a deletion costs the objects that
+    // listen rather than all of them.
+    void IgnoreDeletions();
 
 private:
     std::string Name;
     unsigned Serial;
+    TRun* Home;
+    std::list<TWarObject*>::iterator Place;
+    std::list<TWarObject*>::iterator ListenerPlace;
+    bool Listening = true;
 };

@@ -27,12 +27,12 @@ TGroundObject::TGroundObject(const Vector3D& position_, TTH* tth_)
       protection(tth_->Get(kProtection)),
       initialProtection(protection),
       bombRadius(tth_->Get(kR)) {
-    live.Add(this);
+    livePlace = live.Add(this);
 }
 
 thread_local TKindList<TGroundObject> TGroundObject::live;
 
-TGroundObject::~TGroundObject() { live.Remove(this); }
+TGroundObject::~TGroundObject() { live.Remove(livePlace); }
 
 bool TGroundObject::Hit(float damage) {
     protection -= damage;
@@ -46,7 +46,11 @@ std::optional<double> TGroundObject::ProtectionLeft() const {
     return initialProtection > 0 ? static_cast<double>(protection) / initialProtection : 0.0;
 }
 
-TProtectedObject::TProtectedObject(const Vector3D& position_, TTH* tth_) : TGroundObject(position_, tth_) {}
+// A protected object holds no other object: the many of a large scenario
+// cost nothing when something is destroyed.
+TProtectedObject::TProtectedObject(const Vector3D& position_, TTH* tth_) : TGroundObject(position_, tth_) {
+    IgnoreDeletions();
+}
 
 void TProtectedObject::Draw(IDrawing* drawing) {
     const float h = ScreenSize() / 2;

@@ -42,6 +42,7 @@ private:
     // objects of the run under way there, and runs on other threads never
     // see them.
     static thread_local TKindList<TGroundObject> live;
+    TKindList<TGroundObject>::TPlace livePlace;
 };
 
 // A ground object the defence protects; the run ends when none is left.

@@ -58,20 +58,31 @@ protected:
     DispatcherScope scope;
 };
 
-TEST_F(DispatcherTest, EventsRunInTimeOrderAndEqualTimesBothRun) {
-    Actor a(kAllRoles);
+// Equal times run in heap order (core/EventSet.h), here not the order in
+// which they were scheduled.
+TEST_F(DispatcherTest, EventsRunInTimeOrderAndEqualTimesInHeapOrder) {
+    Actor a(kAllRoles), b(kAllRoles);
     scope->AddEvent(300, Actor::Record, &a, 3, "e");
+    scope->AddEvent(200, Actor::Record, &b, 22, "e");
     scope->AddEvent(100, Actor::Record, &a, 1, "e");
     scope->AddEvent(200, Actor::Record, &a, 2, "e");
-    scope->AddEvent(200, Actor::Record, &a, 22, "e");
+    scope->AddEvent(200, Actor::Record, &b, 23, "e");
     RunAll(*scope);
-    ASSERT_EQ(Actor::Trace.size(), 4u);
-    EXPECT_EQ(Actor::Trace[0], (Actor::Entry{100, 1}));
-    EXPECT_EQ(Actor::Trace[1].time, 200u);
-    EXPECT_EQ(Actor::Trace[2].time, 200u);
-    EXPECT_EQ(Actor::Trace[1].argument + Actor::Trace[2].argument, 24);
-    EXPECT_EQ(Actor::Trace[3], (Actor::Entry{300, 3}));
+    EXPECT_EQ(Actor::Trace, (std::vector<Actor::Entry>{{100, 1}, {200, 22}, {200, 23}, {200, 2}, {300, 3}}));
     EXPECT_EQ(scope->GetTime(), 300u);
+}
+
+// A member function scheduled by its type gets its own object and argument.
+TEST_F(DispatcherTest, ScheduleCallsTheMemberFunction) {
+    struct Counter : TWarObject {
+        void Count(int by) { Total += by; }
+        int Total = 0;
+    } counter;
+    Actor end(kAllRoles);
+    scope->Schedule<&Counter::Count>(5, &counter, 3, "count");
+    scope->Schedule<&Counter::Count>(6, &counter, 4, "count");
+    RunAll(*scope);
+    EXPECT_EQ(counter.Total, 7);
 }
 
 TEST_F(DispatcherTest, ZeroDelayFromACallbackRunsAfterIt) {
@@ -84,16 +95,16 @@ TEST_F(DispatcherTest, ZeroDelayFromACallbackRunsAfterIt) {
     EXPECT_EQ(Actor::Trace, (std::vector<Actor::Entry>{{50, 1}, {50, 2}}));
 }
 
-TEST_F(DispatcherTest, IdsRiseFromOneAndCancellingKeepsTheRestInOrder) {
+TEST_F(DispatcherTest, CancellingKeepsTheRestInOrder) {
     Actor a(kAllRoles), b(kAllRoles);
-    const int first = scope->AddEvent(10, Actor::Record, &a, 1, "e");
-    EXPECT_EQ(first, 1);
-    const int cancelled = scope->AddEvent(20, Actor::Record, &a, 2, "e");
+    const TEventId first = scope->AddEvent(10, Actor::Record, &a, 1, "e");
+    EXPECT_NE(first, 0u);
+    const TEventId cancelled = scope->AddEvent(20, Actor::Record, &a, 2, "e");
     scope->AddEvent(30, Actor::Record, &b, 3, "e");
     scope->AddEvent(40, Actor::Record, &a, 4, "e");
     scope->AddEvent(50, Actor::Record, &b, 5, "e");
     scope->AddEvent(60, Actor::Record, &a, 6, "e");
-    EXPECT_EQ(cancelled, 2);
+    EXPECT_NE(cancelled, first);
     scope->RemoveEvent(cancelled);
     scope->RemoveEvent(999);  // never handed out: nothing happens
     ASSERT_TRUE(scope->Step());
@@ -198,16 +209,17 @@ TEST_F(DispatcherTest, LimitsBeyondTheClockOrOfNothingAreRefused) {
     EXPECT_EQ(TModelTimeLimit::FormatSeconds(172800000), "172800");
 }
 
-TEST_F(DispatcherTest, AddEventAfterTheStopStoresNothingButReturnsAFreshId) {
+TEST_F(DispatcherTest, AddEventAfterTheStopStoresNothing) {
     auto* last = new Actor(kAllRoles);
     Actor bomberOnly(erEnemyBomber);
     scope->AddEvent(10, Actor::Record, &bomberOnly, 1, "e");
-    const int before = scope->AddEvent(20, Actor::Record, &bomberOnly, 2, "e");
+    const TEventId before = scope->AddEvent(20, Actor::Record, &bomberOnly, 2, "e");
     delete last;  // radar, protected object and defence are gone
     EXPECT_TRUE(scope->IsStopped());
     EXPECT_EQ(scope->GetBreakthrough(), 1);
     EXPECT_EQ(scope->QueuedEvents(), 0u);
-    EXPECT_EQ(scope->AddEvent(5, Actor::Record, &bomberOnly, 3, "e"), before + 1);
+    EXPECT_EQ(scope->AddEvent(5, Actor::Record, &bomberOnly, 3, "e"), 0u);
+    scope->RemoveEvent(before);  // went with the stop: nothing happens
     EXPECT_EQ(scope->QueuedEvents(), 0u);
     EXPECT_FALSE(scope->Step());
 }
@@ -241,6 +253,34 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"no_radar", {erProtectedObject, erActiveDefence, erEnemyBomber}, true, 1},
         EndCase{"nothing_but_the_dispatcher", {}, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The end test remembers where it found each role. It must look again when
+// the object it found goes or drops the role, and see a role taken up by an
+// object made after a test that found nobody playing it.
+TEST_F(DispatcherTest, TheEndTestFollowsRolesAsObjectsGoDropAndCome) {
+    Actor other(erRadar | erProtectedObject | erActiveDefence);
+    auto* first = new Actor(erEnemyBomber);
+    auto* second = new Actor(erEnemyBomber);
+    auto* last = new Actor(erEnemyBomber);
+    const auto poke = [] { delete new Actor(); };  // any destruction runs the end test
+    poke();
+    delete first;
+    delete second;
+    EXPECT_FALSE(scope->IsStopped());
+    last->Roles = erNone;  // the last bomber lands: it drops the role
+    poke();
+    EXPECT_TRUE(scope->IsStopped());
+    EXPECT_EQ(scope->GetBreakthrough(), 0);
+    // A bomber made after a test found none: the next test sees it (a
+    // breakthrough, now that the protected objects are gone too).
+    other.Roles = erRadar | erActiveDefence;
+    poke();
+    EXPECT_EQ(scope->GetBreakthrough(), 0);
+    Actor newcomer(erEnemyBomber);
+    poke();
+    EXPECT_EQ(scope->GetBreakthrough(), 1);
+    delete last;
+}
 
 TEST(DispatcherLifecycle, SecondDispatcherIsRefusedWithoutDisturbingTheFirst) {
     DispatcherScope scope;
