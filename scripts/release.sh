@@ -5,7 +5,8 @@
 #   release.sh <tag or commit> [output folder]
 # writes <output folder>/kelmora_<version>.orig.tar.gz (default: the
 # repository's parent folder, where dpkg-buildpackage looks for it), with
-# every file under kelmora-<version>/. The version is the project's version
+# every file under kelmora-<version>/ but debian/, which the source package
+# adds (its changes to the upstream source). The version is the project's version
 # in CMakeLists.txt at that ref; debian/changelog at that ref must begin with
 # an entry of that version. The tarball is the same bytes for the same ref:
 # git archive takes the commit's time for its files and gzip -n leaves out
@@ -36,12 +37,14 @@ fi
 tarball="$out/kelmora_$version.orig.tar.gz"
 temporary="$(mktemp "$tarball.XXXXXX")"
 trap 'rm -f "$temporary"' EXIT
-git -C "$root" archive --format=tar --prefix="kelmora-$version/" "$commit" | gzip -9 -n > "$temporary"
+git -C "$root" archive --format=tar --prefix="kelmora-$version/" "$commit" -- . ':(exclude)debian' \
+  | gzip -9 -n > "$temporary"
 # A tarball that lacks the build's own files is not a release.
 listing="$(tar -tzf "$temporary")"
-for file in CMakeLists.txt debian/control debian/changelog debian/rules scenarios/demo/war.ini; do
+for file in CMakeLists.txt LICENSE packaging/changelog scenarios/demo/war.ini; do
   grep -qx "kelmora-$version/$file" <<< "$listing" || { echo "release.sh: the tarball lacks $file" >&2; exit 1; }
 done
+! grep -q "^kelmora-$version/debian/" <<< "$listing" || { echo "release.sh: the tarball holds debian/" >&2; exit 1; }
 chmod 644 "$temporary"
 mv "$temporary" "$tarball"
 trap - EXIT

@@ -30,6 +30,8 @@ tarball="$(bash "$root/scripts/release.sh" "$ref" "$work" 2> "$work/release.err"
   || { cat "$work/release.err" >&2; exit 1; }
 tar -xzf "$tarball" -C "$work"
 tree="$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'kelmora-*')"
+# The packaging, from the same commit, over the upstream source.
+git -C "$root" archive --format=tar "$ref" debian | tar -xf - -C "$tree"
 version="$(cd "$tree" && dpkg-parsechangelog -SVersion)"
 arch="$(dpkg --print-architecture)"
 if [ "$source_only" -eq 1 ]; then
