@@ -121,9 +121,11 @@ declare -A needs=(
 )
 for package in "${packages[@]}"; do
   depends="$(depends_of "$package")"
-  # Each package named once: the explicit relations and those found from
-  # the links must not repeat one another.
-  twice="$(sed 's/([^)]*)//g; s/,/\n/g' <<< "$depends" | tr -d ' ' | sort | uniq -d | tr '\n' ' ')"
+  # The explicit relations and those found from the links must not repeat
+  # one another: a package named without a version is named once (a range
+  # of versions names it twice, each time with a version).
+  twice="$(tr ',' '\n' <<< "$depends" | awk '{ count[$1]++ } !/\(/ { bare[$1] = 1 }
+    END { for (name in bare) if (count[name] > 1) printf "%s ", name }')"
   [ -z "$twice" ] || fail "$package: Depends names $twice more than once: $depends"
   IFS=';' read -ra needed <<< "${needs[$package]}"
   for one in "${needed[@]}"; do
@@ -169,7 +171,7 @@ if [ -e "$share/applications/org.kelmora.Kelmora.desktop" ]; then
     desktop-file-validate "$share/applications/org.kelmora.Kelmora.desktop" || fail "desktop-file-validate"
   fi
   metainfo="$share/metainfo/org.kelmora.Kelmora.metainfo.xml"
-  grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" || fail "metainfo: no release $version"
+  grep -q "<release version=\"$upstream\" date=\"[0-9-]*\"" "$metainfo" || fail "metainfo: no release $upstream"
   grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "metainfo: licence"
   if command -v appstreamcli > /dev/null; then
     appstreamcli validate --no-net "$metainfo" > "$work/appstream.log" 2>&1 \
