@@ -53,6 +53,35 @@ std::vector<std::string> ScenarioFiles(const TCommandLineOptions& options) {
     return files;
 }
 
+// The demonstration scenario beside this program's installation (a package
+// moves the install prefix), else where this build installs it.
+std::string InstalledDemo() {
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const fs::path demo = (program.parent_path() / KELMORA_DEMO_FROM_BINDIR).lexically_normal();
+        if (fs::is_regular_file(demo / "war.ini", error)) return demo.string();
+    }
+    return KELMORA_DEMO_DIR;
+}
+
+// A folder without war.ini (most often: the tool started with no options in
+// some folder) is refused before the first run, with how to name a scenario
+// and where the installed demonstration is, rather than with every run
+// failing on the missing file. Empty when war.ini is there, or when only the
+// runs can tell why it cannot be read.
+std::string MissingScenario(const TCommandLineOptions& options) {
+    const TScenarioFile scenario = ScenarioOf(options);
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(scenario.Resolve(scenario.Name), error);
+    if (status.type() != fs::file_type::not_found) return {};
+    const std::string folder = options.Dir.empty() ? "the working directory" : "'" + options.Dir + "'";
+    return "no scenario: " + folder +
+           " holds no war.ini; give the scenario's folder with --dir DIR (the demonstration "
+           "scenario is installed in " +
+           InstalledDemo() + ")";
+}
+
 // Every output, checked before the first run; false with the messages
 // printed when one cannot be written.
 bool OutputsWritable(const TCommandLineOptions& options) {
@@ -197,6 +226,7 @@ int Run(TCommandLineOptions options, TMpiJob* job) {
         if (!fs::is_directory(options.Dir, error) && !error) error = std::make_error_code(std::errc::not_a_directory);
         if (error) return Fail("cannot work in '" + options.Dir + "': " + error.message());
     }
+    if (const std::string missing = MissingScenario(options); !missing.empty()) return Fail(missing);
     if (!options.Sweeps.empty()) {
         if (!OutputsWritable(options)) return kExitUsage;
         return RunSweep(options, job);

@@ -21,6 +21,9 @@ packages=(
 # kelmora-batch-mpi, pybind11 for the Python module, the tools of CPack's
 # dependency search.
 package_packages=(libopenmpi-dev pybind11-dev python3-dev dpkg-dev file)
+# The source package's build and its checks (KELMORA_SOURCE_PACKAGE=1):
+# debhelper with dh-python, hardening-check, diffoscope.
+source_packages=(debhelper dh-python devscripts diffoscope-minimal lintian git)
 # Tests, benchmarks, MPI, sanitizer and fuzzing runtimes, the layout check,
 # the package checks, the Python module with its tests and example.
 test_packages=(
@@ -34,7 +37,8 @@ case "${1:-}" in
   --run-only) ;;
   --package) packages+=("${package_packages[@]}") ;;
   --with-display-tools) packages+=("${package_packages[@]}" "${test_packages[@]}" xvfb xauth imagemagick x11-utils) ;;
-  "") packages+=("${package_packages[@]}" "${test_packages[@]}") ;;
+  "") packages+=("${package_packages[@]}" "${test_packages[@]}")
+      if [ "${KELMORA_SOURCE_PACKAGE:-0}" = 1 ]; then packages+=("${source_packages[@]}"); fi ;;
   *) echo "install-deps.sh: unknown option '$1' (--run-only, --package, --with-display-tools)" >&2; exit 2 ;;
 esac
 

@@ -47,4 +47,12 @@ configure_and_test tsan --target kelmora_thread_tests -L thread -- -DCMAKE_BUILD
 if ls "$root"/fuzz/*_fuzz.cpp > /dev/null 2>&1; then
   KELMORA_BUILD_DIR="$build" bash "$root/scripts/fuzz.sh" "$fuzz_seconds"
 fi
+# The source package and the reproducibility of its packages: three full
+# builds, so only when asked.
+if [ "${KELMORA_SOURCE_PACKAGE:-0}" = 1 ]; then
+  echo "=== source package"
+  bash "$root/tests/package/source_package.sh"
+  echo "=== reproducible packages"
+  bash "$root/tests/package/reproducible.sh"
+fi
 echo "All test stages passed."

@@ -114,6 +114,19 @@ status=0
 "$batch" --dir "$work/absent" > "$work/stdout" 2> "$work/stderr" || status=$?
 expect_status 2 "$status" "missing DIR"
 
+# A folder without war.ini, named or the working one: refused before any run,
+# with how to give a scenario and where the demonstration is.
+mkdir "$work/no-scenario"
+for where in "--dir $work/no-scenario" ""; do
+  status=0
+  # shellcheck disable=SC2086
+  (cd "$work/no-scenario" && "$batch" $where > "$work/stdout" 2> "$work/stderr") || status=$?
+  expect_status 2 "$status" "no war.ini ('$where')"
+  [ -s "$work/stdout" ] && fail "no war.ini ('$where'): the series ran: $(cat "$work/stdout")"
+  grep -q -- "holds no war.ini; give the scenario's folder with --dir DIR (the demonstration scenario is installed in /.*/kelmora/scenarios/demo)$" \
+    "$work/stderr" || fail "no war.ini ('$where'): $(cat "$work/stderr")"
+done
+
 # Files that cannot be written.
 status=0
 "$batch" --dir "$scenario" --log "$work/absent/run.log" > "$work/stdout" 2> "$work/stderr" || status=$?

@@ -25,7 +25,11 @@ if ! (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/out" > "
   echo "FAIL: cpack could not build the packages" >&2
   exit 1
 fi
-version="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"
+# The Debian version: the project's version and the revision of debian/changelog.
+upstream="$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"
+revision="$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_RELEASE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"
+version="$upstream-$revision"
+source_root="$(cd "$(dirname "$0")/../.." && pwd)"
 arch="$(dpkg --print-architecture)"
 deb_of() { echo "$work/out/${1}_${version}_${arch}.deb"; }
 
@@ -49,11 +53,22 @@ for package in "${packages[@]}"; do
   # The description: a synopsis and an extended text of lines that fit.
   long_lines="$(dpkg-deb -f "$deb" Description | awk 'length > 80')"
   [ -z "$long_lines" ] || fail "$package: description lines over 80 characters: $long_lines"
+  # The description is the source package's, to the character (a semicolon
+  # once went missing on the way).
+  control_description="$(awk -v package="$package" '
+    /^Package: / { inside = ($2 == package) }
+    inside && /^Description: / { sub(/^Description: /, ""); print; more = 1; next }
+    inside && more && /^ / { print; next }
+    { more = 0 }' "$source_root/debian/control")"
+  [ "$(dpkg-deb -f "$deb" Description)" = "$control_description" ] \
+    || fail "$package: the description differs from debian/control's: $(dpkg-deb -f "$deb" Description)"
   # Every package says under which licence it comes, and what changed.
   doc="$root/usr/share/doc/$package"
   grep -q '^License: GPL-3+$' "$doc/copyright" 2> /dev/null || fail "$package: copyright without GPL-3+"
-  gzip -dc "$doc/changelog.gz" 2> /dev/null | head -1 | grep -q "^kelmora ($version) " \
-    || fail "$package: changelog.gz does not begin with version $version"
+  gzip -dc "$doc/changelog.Debian.gz" 2> /dev/null | head -1 | grep -q "^kelmora ($version) " \
+    || fail "$package: changelog.Debian.gz does not begin with version $version"
+  gzip -dc "$doc/changelog.gz" 2> /dev/null | head -1 | grep -q "^kelmora ($upstream) " \
+    || fail "$package: changelog.gz does not begin with version $upstream"
 done
 
 # Files, by package: what must be there.
@@ -102,15 +117,24 @@ declare -A needs=(
   [kelmora-batch]="libc6;libstdc++6"
   [kelmora-batch-mpi]="libopenmpi3;kelmora-batch (= $version)"
   [kelmora]="libqt6widgets6;libqt6charts6;qt6-qpa-plugins;libqt6svg6;kelmora-batch (= $version)"
-  [python3-kelmora]="python3;python3-pandas;python3-numpy"
+  [python3-kelmora]="python3;python3-pandas"
 )
 for package in "${packages[@]}"; do
   depends="$(depends_of "$package")"
+  # The explicit relations and those found from the links must not repeat
+  # one another: a package named without a version is named once (a range
+  # of versions names it twice, each time with a version).
+  twice="$(tr ',' '\n' <<< "$depends" | awk '{ count[$1]++ } !/\(/ { bare[$1] = 1 }
+    END { for (name in bare) if (count[name] > 1) printf "%s ", name }')"
+  [ -z "$twice" ] || fail "$package: Depends names $twice more than once: $depends"
   IFS=';' read -ra needed <<< "${needs[$package]}"
   for one in "${needed[@]}"; do
     grep -qF "$one" <<< "$depends" || fail "$package: Depends lacks '$one': $depends"
   done
 done
+# The module's package brings the scenarios' package, not the other way.
+[ ! -e "$(deb_of python3-kelmora)" ] || [ "$(dpkg-deb -f "$(deb_of python3-kelmora)" Recommends)" = kelmora-batch ] \
+  || fail "python3-kelmora does not recommend kelmora-batch"
 headless_forbidden='qt6|libqt|libx11|libxcb|libgl|libopenmpi|libhwloc'
 batch_depends="$(depends_of kelmora-batch)"
 ! grep -qE "$headless_forbidden" <<< "$batch_depends" || fail "kelmora-batch depends on Qt, X or MPI: $batch_depends"
@@ -147,7 +171,7 @@ if [ -e "$share/applications/org.kelmora.Kelmora.desktop" ]; then
     desktop-file-validate "$share/applications/org.kelmora.Kelmora.desktop" || fail "desktop-file-validate"
   fi
   metainfo="$share/metainfo/org.kelmora.Kelmora.metainfo.xml"
-  grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" || fail "metainfo: no release $version"
+  grep -q "<release version=\"$upstream\" date=\"[0-9-]*\"" "$metainfo" || fail "metainfo: no release $upstream"
   grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "metainfo: licence"
   if command -v appstreamcli > /dev/null; then
     appstreamcli validate --no-net "$metainfo" > "$work/appstream.log" 2>&1 \
@@ -160,7 +184,9 @@ for page in "$share"/man/man1/*.1.gz; do
     warnings="$(gzip -dc "$page" | LC_ALL=C.UTF-8 groff -k -man -Tutf8 -ww -z 2>&1)"
     [ -z "$warnings" ] || fail "manual page $(basename "$page"): $warnings"
   fi
-  gzip -dc "$page" | grep -q "Kelmora $version\"" || fail "manual page $(basename "$page") without the version"
+  gzip -dc "$page" | grep -q "Kelmora $upstream\"" || fail "manual page $(basename "$page") without the version"
+  gzip -dc "$page" | grep -qE '^\.TH [A-Z-]+ 1 "[0-9]{4}-[0-9]{2}-[0-9]{2}" ' \
+    || fail "manual page $(basename "$page") without its date"
 done
 
 # The installed tools on the installed scenarios: system libraries only, and
@@ -183,7 +209,18 @@ done
 if [ -d "$root/usr/lib/python3/dist-packages" ]; then
   PYTHONPATH="$root/usr/lib/python3/dist-packages" /usr/bin/python3 -c 'import kelmora' > "$work/python.log" 2>&1 \
     || fail "the installed module does not import: $(cat "$work/python.log")"
+  # Its distribution's metadata: what pip and importlib see of it.
+  metadata="$(PYTHONPATH="$root/usr/lib/python3/dist-packages" /usr/bin/python3 -c '
+import importlib.metadata as m
+print(m.version("kelmora"), *m.requires("kelmora"))' 2>&1)"
+  [ "$metadata" = "$upstream pandas" ] || fail "the installed module's metadata: '$metadata', expected '$upstream pandas'"
 fi
+# Started where there is no scenario, the tool says where the installed
+# demonstration is.
+mkdir "$work/empty"
+(cd "$work/empty" && "$root/usr/bin/kelmora-batch" > /dev/null 2> "$work/empty.err")
+grep -qF "installed in $share/kelmora/scenarios/demo)" "$work/empty.err" \
+  || fail "kelmora-batch without a scenario: $(cat "$work/empty.err")"
 if [ -x "$root/usr/bin/kelmora-batch-mpi" ]; then
   (cd "$work" && "$root/usr/bin/kelmora-batch-mpi" --dir "$share/kelmora/scenarios/demo" --runs 2 > mpi.out 2>&1) \
     || fail "installed kelmora-batch-mpi failed: $(cat "$work/mpi.out")"
