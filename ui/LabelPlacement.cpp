@@ -46,7 +46,8 @@ std::vector<std::string> ShortForms(const std::string& text) {
 
 bool Free(const TLabelBox& box, const TLabelBox& field, const std::vector<TPlacedLabel>& placed) {
     if (!box.Inside(field)) return false;
-    return std::none_of(placed.begin(), placed.end(), [&](const TPlacedLabel& other) { return other.Box.Intersects(box); });
+    return std::none_of(placed.begin(), placed.end(),
+                        [&](const TPlacedLabel& other) { return other.Box.Intersects(box); });
 }
 }  // namespace
 

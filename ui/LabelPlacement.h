@@ -28,8 +28,8 @@ struct TLabelBox {
 enum class TLabelRank : int { Other = 0, Target = 1, UnderFire = 2, Selected = 3 };
 
 struct TLabelRequest {
-    TLabelBox Symbol;    // the symbol the label belongs to, in pixels
-    std::string Text;    // as it is written when there is room
+    TLabelBox Symbol;  // the symbol the label belongs to, in pixels
+    std::string Text;  // as it is written when there is room
     TLabelRank Rank = TLabelRank::Other;
     unsigned Color = 0;  // carried through for the caller
     bool Below = false;  // first tried below the symbol, else to its right
