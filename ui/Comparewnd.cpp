@@ -36,6 +36,8 @@
 #include "ui/Statwnd.h"
 #include "ui/SweepResults.h"
 #include "ui/Sweepwnd.h"
+#include "ui/WindowKeys.h"
+#include "ui/WindowSettings.h"
 
 namespace {
 
@@ -368,8 +370,10 @@ QTableWidgetItem* Cell(const QString& text) {
 TCompareWindow::TCompareWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle("Сравнение вариантов. Kelmora");
     CreateControls();
+    CloseOnEscape(this);
     ShowRows();
     resize(SizeOnScreen(QSize(1180, 760), screen()));
+    RememberWindowLayout(this, "comparison");
 }
 
 TCompareWindow::TCompareWindow(const QString& path, QWidget* parent) : TCompareWindow(parent) {

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <charconv>
+#include <utility>
 
 #include "air/AccompFighter.h"
 #include "air/BomberAirfield.h"
@@ -35,7 +37,26 @@ std::string UnitOf(const std::string& key) {
 }
 
 QString Shown(const std::string& text) { return QString::fromStdString(DisplayText(text)); }
+
+// The units as the reader of this window says them.
+std::string RussianUnit(const std::string& unit) {
+    static const std::pair<const char*, const char*> kUnits[] = {{"m", "м"},           {"s", "с"},
+                                                                 {"m/s", "м/с"},       {"m/ms²", "м/мс²"},
+                                                                 {"1/m", "1/м"},       {"degrees", "°"},
+                                                                 {"radians", "рад"},   {"aircrafts", "самолетов"},
+                                                                 {"looks", "обзоров"}, {"protection", "ед. защиты"}};
+    for (const auto& [english, russian] : kUnits)
+        if (unit == english) return russian;
+    return unit;
+}
 }  // namespace
+
+std::string ScenarioNumberText(float value) {
+    char text[64];
+    // Fixed notation: the reader of scenarios takes no exponent.
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    return std::string(text, result.ptr);
+}
 
 std::vector<TScenarioKey> ScenarioKeys(const std::string& folder) {
     std::vector<TScenarioKey> found;
@@ -48,8 +69,8 @@ std::vector<TScenarioKey> ScenarioKeys(const std::string& folder) {
     for (const auto& [section, values] : ini.Data())
         for (const auto& [key, value] : values) {
             if (key == "section_type" || key == "name" || key == "classid" || key == "tth") continue;
-            const std::string text = value.Type == Ini::vtNumber ? NumberText(value.Number) : value.Text;
-            found.push_back({section, key, text, UnitOf(key)});
+            const std::string text = value.Type == Ini::vtNumber ? ScenarioNumberText(value.Number) : value.Text;
+            found.push_back({section, key, text, RussianUnit(UnitOf(key))});
         }
     return found;
 }
@@ -62,6 +83,8 @@ TKeyPicker::TKeyPicker(QWidget* parent) : QWidget(parent) {
     SectionBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     KeyBox = new QComboBox;
     KeyBox->setToolTip("Ключ раздела и его значение в сценарии");
+    // Wide enough for the longest key with its value and unit.
+    KeyBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ValueLabel = new QLabel;
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -95,6 +118,8 @@ void TKeyPicker::SectionChosen() {
         KeyBox->addItem(text, static_cast<int>(i));
     }
     KeyBox->setCurrentIndex(-1);
+    // As for the sections: wide enough for the longest key once filled.
+    KeyBox->setMinimumWidth(KeyBox->sizeHint().width());
 }
 
 void TKeyPicker::KeyChosen() {

@@ -9,8 +9,13 @@
 class QComboBox;
 class QLabel;
 
+// A number of the scenario as a file would write it: the shortest decimal,
+// without an exponent, that reads back to the same single-precision value
+// ("0.9", not "0.8999999761581421").
+std::string ScenarioNumberText(float value);
+
 // One key a section of the scenario writes, with its value as written and
-// the unit the model reads it in (empty when none is known).
+// the unit the model reads it in, in Russian (empty when none is known).
 struct TScenarioKey {
     std::string Section;
     std::string Key;

@@ -58,10 +58,15 @@ void TOverridesField::AddPicked(const QString& sectionKey) {
     CheckTyped();
 }
 
+QStringList TOverridesField::Items() const {
+    QStringList items;
+    for (const QString& part : Edit->text().split(kSeparator))
+        if (!part.trimmed().isEmpty()) items << part.trimmed();
+    return items;
+}
+
 bool TOverridesField::Parse(TScenarioOverrides& overrides, QString& refusal) const {
-    for (const QString& part : Edit->text().split(kSeparator)) {
-        const QString item = part.trimmed();
-        if (item.isEmpty()) continue;
+    for (const QString& item : Items()) {
         TScenarioOverride parsed;
         std::string error;
         if (!ParseOverride(item.toStdString(), parsed, error)) {

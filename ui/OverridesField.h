@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <string>
 
@@ -29,6 +30,9 @@ public:
     // The overrides of the text, checked against the scenario. False, with
     // the reason shown and in refusal, when one is refused.
     bool Read(TScenarioOverrides& overrides, QString& refusal);
+    // The changes of the text one by one, as kelmora-batch's --set takes
+    // each: "SECTION.KEY=VALUE".
+    QStringList Items() const;
 
     TKeyPicker* Picker;
     QLineEdit* Edit;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/PaintBox.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
     // Every pixel is painted each time: no background fill first.
@@ -31,4 +33,25 @@ void TPaintBox::mouseMoveEvent(QMouseEvent* event) {
 void TPaintBox::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     if (OnMouseUp) OnMouseUp(event->button(), at.x(), at.y());
+}
+
+void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && OnDoubleClick)
+        OnDoubleClick(at.x(), at.y());
+    else
+        QWidget::mouseDoubleClickEvent(event);
+}
+
+bool TPaintBox::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = OnToolTip ? OnToolTip(help->pos().x(), help->pos().y()) : QString();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, this);
+    }
+    return true;
 }

@@ -15,8 +15,13 @@ public:
     std::function<void(Qt::MouseButton, int, int)> OnMouseDown;
     std::function<void(int, int)> OnMouseMove;
     std::function<void(Qt::MouseButton, int, int)> OnMouseUp;
+    std::function<void(int, int)> OnDoubleClick;
+    // The tip for the point, empty for none.
+    std::function<QString(int, int)> OnToolTip;
 
 protected:
+    bool event(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -36,11 +36,13 @@
 #include <optional>
 
 #include "core/Encoding.h"
+#include "core/SeriesResults.h"
 #include "core/WarStatistics.h"
 #include "stats/Confidence.h"
 #include "stats/Report.h"
 #include "stats/SeriesReport.h"
 #include "ui/RunTable.h"
+#include "ui/WindowSettings.h"
 
 namespace {
 // Two decimals with a decimal point whatever the locale, rounded as the
@@ -53,6 +55,27 @@ QString TwoDecimals(double value) {
 
 QString ValueText(const std::string& label, float value) {
     return QString::fromStdString(DisplayText(label)) + ": " + TwoDecimals(static_cast<double>(value));
+}
+
+// A run value of the tree as the window shows it: the number of runs is a
+// count, and the three figures of every run carry the 95 % interval that
+// kelmora-batch prints beside them (none for a single run). The report file
+// keeps its own format.
+QString RunValueText(const std::string& label, float value, const TConfidenceSummary& confidence) {
+    if (label == kRunCountLabel)
+        return QString::fromStdString(DisplayText(label)) + ": " + QString::number(std::lround(value));
+    QString text = ValueText(label, value);
+    if (confidence.Used == 0) return text;
+    const auto interval = [](const TInterval& range) {
+        return " [" + TwoDecimals(range.Low) + "; " + TwoDecimals(range.High) + "]";
+    };
+    if (label == kDestroyedTargetsLabel && confidence.Destroyed.HasInterval)
+        text += interval(confidence.Destroyed.Interval) + " (95 %)";
+    else if (label == kDurationLabel && confidence.Duration.HasInterval)
+        text += interval(confidence.Duration.Interval) + " (95 %)";
+    else if (label == kBreakthroughLabel && confidence.HasBreakthroughInterval)
+        text += interval(confidence.BreakthroughInterval) + " (95 %, Вильсон)";
+    return text;
 }
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
@@ -137,8 +160,8 @@ QChartView* HistogramView(const QString& title, const QString& axisTitle, const 
     chart->addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
 
-    // Whole-number ticks: a count of runs has no fractions.
-    const int step = std::max(1, (highest + 3) / 4);
+    // Whole-number ticks on round numbers: a count of runs has no fractions.
+    const int step = CountAxisStep(highest);
     auto* axisY = new QValueAxis;
     axisY->setRange(0, step * ((highest + step - 1) / step));
     axisY->setTickType(QValueAxis::TicksDynamic);
@@ -281,6 +304,13 @@ QString RepeatNoteText(const TSeriesResults& series) {
         .arg(repeats.Runs);
 }
 
+int CountAxisStep(int highest) {
+    const int wanted = std::max(1, (highest + 3) / 4);
+    for (long long decade = 1;; decade *= 10)
+        for (const int factor : {1, 2, 5})
+            if (factor * decade >= wanted) return static_cast<int>(factor * decade);
+}
+
 std::vector<THistogramBin> MakeHistogram(const std::vector<double>& values, bool integral, int maxBins) {
     if (values.empty()) return {};
     maxBins = std::max(1, maxBins);
@@ -354,7 +384,8 @@ void UseSuffixOfFirstFilter(QFileDialog& dialog, const QStringList& filters, con
 
 TStatWindow::TStatWindow(QWidget* parent) : QDialog(parent), statistics(WarStatistics.load()) {
     setWindowTitle("Статистика");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
     Pages = new QTabWidget(this);
     Pages->addTab(CreateTreePage(), "Статистика");
@@ -383,6 +414,8 @@ TStatWindow::TStatWindow(QWidget* parent) : QDialog(parent), statistics(WarStati
     resize(kDefaultWidth, kDefaultHeight);
     setSizeGripEnabled(true);
     FormCreate();
+    // The size of the window and of its charts as the user left them.
+    RememberWindowLayout(this, "statistics", findChildren<QSplitter*>());
 }
 
 void TStatWindow::MarkInterrupted(int done, int asked) {
@@ -427,8 +460,9 @@ void TStatWindow::ExpandSelected() {
 
 void TStatWindow::FormCreate() {
     if (statistics) {
+        const TConfidenceSummary confidence = SummariseConfidence(statistics->Series());
         for (const auto& [label, value] : statistics->RunValues())
-            TreeView->addTopLevelItem(new QTreeWidgetItem(QStringList{ValueText(label, value)}));
+            TreeView->addTopLevelItem(new QTreeWidgetItem(QStringList{RunValueText(label, value, confidence)}));
         for (const auto& [name, values] : statistics->ObjectValues()) {
             auto* node = new QTreeWidgetItem(QStringList{QString::fromStdString(DisplayText(name))});
             for (const auto& [label, value] : values)
@@ -579,8 +613,6 @@ bool TStatWindow::SaveChartTo(QChartView* view, const QString& path, const TChar
     const QString title = view && view->chart() ? view->chart()->title() : QString();
     return SaveCharts(BuilderOf(view), path, PictureFormatOf(path), size, title, nullptr);
 }
-
-void TStatWindow::reject() {}
 
 void TStatWindow::SaveClick() {
     const QString path = AskSaveFileName(this, "Сохранить как", {"Текстовые файлы (*.txt)", "Все файлы (*)"}, "txt");

@@ -36,6 +36,10 @@ struct THistogramBin {
 // measures get about 1 + log2(n) bars of equal width. Empty for no values.
 std::vector<THistogramBin> MakeHistogram(const std::vector<double>& values, bool integral, int maxBins = 12);
 
+// The step of a count axis from zero to highest: a round number (1, 2 or 5
+// times a power of ten) that needs at most about four steps.
+int CountAxisStep(int highest);
+
 // A save dialog that appends the suffix to a name typed without one while
 // its first filter is chosen, and leaves the name alone under the others.
 void UseSuffixOfFirstFilter(QFileDialog& dialog, const QStringList& filters, const QString& suffix);
@@ -68,7 +72,7 @@ QString RepeatNoteText(const TSeriesResults& series);
 // saves as PNG or SVG at a chosen size and resolution, and copies to the
 // clipboard from its context menu.
 // Reads the current record WarStatistics, which must exist, and changes
-// nothing in it. Only "Закрыть" ends the dialog.
+// nothing in it. "Закрыть", Escape and the close box end the dialog.
 class TStatWindow : public QDialog {
     Q_OBJECT
 public:
@@ -88,9 +92,6 @@ public:
     bool SaveChartTo(QChartView* view, const QString& path, const TChartExport& size = TChartExport());
     // The chart as a picture of the size, as the clipboard gets it.
     QImage ChartImage(QChartView* view, const TChartExport& size);
-
-    // Escape and the window system's close request end nothing.
-    void reject() override;
 
     // The record is that of a series cut short after done of asked runs:
     // says so above the pages and in the title.

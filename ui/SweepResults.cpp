@@ -10,6 +10,7 @@
 
 std::vector<std::string> TSweepResults::CsvComments() const {
     std::vector<std::string> comments;
+    for (const std::string& text : OverrideTexts) comments.push_back("override: " + DisplayText(text));
     for (const std::string& text : SweepTexts) comments.push_back("sweep: " + DisplayText(text));
     const std::vector<TSweepVariant>& variants = Settings.Variants;
     for (std::size_t i = 0; i < variants.size(); ++i)

@@ -23,6 +23,8 @@ struct TSweepResults {
     int AskedRuns = 0;
     // The sweep as kelmora-batch's --sweep gives it: "SECTION.KEY=V1,V2,...".
     std::vector<std::string> SweepTexts;
+    // The changes every variant shares, as --set gives each.
+    std::vector<std::string> OverrideTexts;
     std::vector<std::unique_ptr<TWarStatistics>> Records;  // in variant order
     std::vector<TSweepRow> Rows;
     QString Title;  // "SECTION.KEY = V1,V2,...", and "(прервано: k из N)"

@@ -1,22 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Sweepwnd.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "core/Encoding.h"
 #include "series/RoundSweep.h"
 #include "ui/KeyPicker.h"
 #include "ui/Messages.h"
+#include "ui/OverridesField.h"
 #include "ui/ScenarioFolder.h"
+#include "ui/WindowSettings.h"
 
 namespace {
 constexpr int kMaxRuns = 100000;
@@ -27,6 +34,7 @@ constexpr int kProgressPeriod = 200;
 TSweepDialog::TSweepDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Прогон вариантов. Kelmora");
     CreateControls();
+    RememberWindowLayout(this, "sweep");
     progressTimer = new QTimer(this);
     progressTimer->setInterval(kProgressPeriod);
     connect(progressTimer, &QTimer::timeout, this, &TSweepDialog::ShowProgress);
@@ -40,7 +48,24 @@ TSweepDialog::TSweepDialog(QWidget* parent) : QDialog(parent) {
 
 void TSweepDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!running) Picker->Fill(ScenarioFileIn(ScenarioFolderOf(this)).Folder);
+    if (running) return;
+    const std::string folder = ScenarioFileIn(ScenarioFolderOf(this)).Folder;
+    Picker->Fill(folder);
+    FixedField->Fill(folder);
+}
+
+void TSweepDialog::AddKeyClick() {
+    const QString key = KeyEdit->text().trimmed();
+    const QString values = ValuesEdit->text().trimmed();
+    if (key.isEmpty() || values.isEmpty()) {
+        Refuse("Сначала выберите ключ и впишите его значения, затем добавьте его к перебору.");
+        return;
+    }
+    MoreKeysEdit->appendPlainText(key + "=" + values);
+    KeyEdit->clear();
+    ValuesEdit->clear();
+    CheckLabel->clear();
+    Picker->SectionBox->setFocus();
 }
 
 QString TSweepDialog::CheckTyped() {
@@ -90,11 +115,23 @@ void TSweepDialog::CreateControls() {
     StartButton = new QPushButton("Начать");
     CancelButton = new QPushButton("Отмена");
 
+    AddKeyButton = new QPushButton("Добавить ключ к перебору");
+    AddKeyButton->setToolTip("Перенести ключ и значения в список ниже и выбрать следующий ключ");
+    MoreKeysEdit = new QPlainTextEdit;
+    MoreKeysEdit->setPlaceholderText("set_sam.maxR=12000,16000 (по ключу в строке)");
+    MoreKeysEdit->setTabChangesFocus(true);
+    MoreKeysEdit->setFixedHeight(MoreKeysEdit->fontMetrics().lineSpacing() * 4 + 10);
+    FixedField = new TOverridesField;
+    RestoreFields();
+
     auto* form = new QFormLayout;
     form->addRow("Ключ из сценария:", Picker);
     form->addRow("Раздел.ключ:", KeyEdit);
     form->addRow("Значения через запятую:", ValuesEdit);
     form->addRow(CheckLabel);
+    form->addRow(QString(), AddKeyButton);
+    form->addRow("Еще ключи (все сочетания):", MoreKeysEdit);
+    form->addRow("Постоянные изменения:", FixedField);
     form->addRow("Прогонов в варианте:", RunsSpin);
     form->addRow("Зерно:", SeedEdit);
     auto* buttons = new QHBoxLayout;
@@ -106,6 +143,11 @@ void TSweepDialog::CreateControls() {
     layout->addWidget(Progress);
     layout->addWidget(StatusLabel);
     layout->addLayout(buttons);
+    // Tab goes down the fields as they stand, then to the buttons.
+    QWidget* order[] = {Picker,     KeyEdit,  ValuesEdit, AddKeyButton, MoreKeysEdit,
+                        FixedField, RunsSpin, SeedEdit,   StartButton,  CancelButton};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    connect(AddKeyButton, &QPushButton::clicked, this, &TSweepDialog::AddKeyClick);
     connect(StartButton, &QPushButton::clicked, this, [this] { StartSweep(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] {
         if (running)
@@ -113,6 +155,36 @@ void TSweepDialog::CreateControls() {
         else
             reject();
     });
+}
+
+namespace {
+// The fields of the last sweep started, offered again at the next opening.
+const char* const kKeyKey = "sweep/key";
+const char* const kValuesKey = "sweep/values";
+const char* const kRunsKey = "sweep/runs";
+const char* const kSeedKey = "sweep/seed";
+const char* const kMoreKeysKey = "sweep/more";
+const char* const kFixedKey = "sweep/fixed";
+}  // namespace
+
+void TSweepDialog::RestoreFields() {
+    const QSettings settings;
+    KeyEdit->setText(settings.value(kKeyKey).toString());
+    ValuesEdit->setText(settings.value(kValuesKey).toString());
+    RunsSpin->setValue(settings.value(kRunsKey, RunsSpin->value()).toInt());
+    SeedEdit->setText(settings.value(kSeedKey, SeedEdit->text()).toString());
+    MoreKeysEdit->setPlainText(settings.value(kMoreKeysKey).toString());
+    FixedField->Edit->setText(settings.value(kFixedKey).toString());
+}
+
+void TSweepDialog::KeepFields() const {
+    QSettings settings;
+    settings.setValue(kKeyKey, KeyEdit->text().trimmed());
+    settings.setValue(kValuesKey, ValuesEdit->text().trimmed());
+    settings.setValue(kRunsKey, RunsSpin->value());
+    settings.setValue(kSeedKey, SeedEdit->text().trimmed());
+    settings.setValue(kMoreKeysKey, MoreKeysEdit->toPlainText());
+    settings.setValue(kFixedKey, FixedField->Edit->text());
 }
 
 const std::vector<TSweepRow>& TSweepDialog::Rows() const {
@@ -129,10 +201,41 @@ bool TSweepDialog::Refuse(const QString& why) {
 // The sweep's settings from the fields; the variants are checked against
 // the scenario here, before any run.
 bool TSweepDialog::ReadFields(TSweepResults& next) {
-    const std::string text = (KeyEdit->text().trimmed() + "=" + ValuesEdit->text().trimmed()).toStdString();
-    TSweepAxis axis;
-    std::string error;
-    if (!ParseSweepAxis(text, axis, error)) return Refuse(RussianMessage(error));
+    // The keys added before, then the one in the fields, in that order: the
+    // variants go through the combinations as kelmora-batch's --sweep in
+    // the same order.
+    std::vector<std::string> texts;
+    for (const QString& line : MoreKeysEdit->toPlainText().split('\n'))
+        if (!line.trimmed().isEmpty()) texts.push_back(line.trimmed().toStdString());
+    const QString key = KeyEdit->text().trimmed();
+    const QString values = ValuesEdit->text().trimmed();
+    // Empty fields are no malformed change: the user is told what to fill.
+    if (texts.empty() || !key.isEmpty() || !values.isEmpty()) {
+        if (key.isEmpty())
+            return Refuse("Выберите ключ в списке «Ключ из сценария» или впишите его в поле «Раздел.ключ».");
+        if (values.isEmpty())
+            return Refuse("Впишите в поле «Значения через запятую» значения ключа, например 0.7,0.8,0.9.");
+        texts.push_back((key + "=" + values).toStdString());
+    }
+    std::vector<TSweepAxis> axes;
+    for (const std::string& text : texts) {
+        TSweepAxis axis;
+        std::string error;
+        if (!ParseSweepAxis(text, axis, error)) return Refuse(RussianMessage(error));
+        for (const TSweepAxis& earlier : axes)
+            if (earlier.Section == axis.Section && earlier.Key == axis.Key)
+                return Refuse(QString::fromStdString(DisplayText(axis.Section + "." + axis.Key)) +
+                              ": ключ перебирается дважды — дайте все его значения в одной строке.");
+        for (std::size_t v = 0; v < axis.Values.size(); ++v)
+            if (std::find(axis.Values.begin(), axis.Values.begin() + static_cast<std::ptrdiff_t>(v), axis.Values[v]) !=
+                axis.Values.begin() + static_cast<std::ptrdiff_t>(v))
+                return Refuse(QString::fromStdString(DisplayText(axis.Section + "." + axis.Key)) + ": значение " +
+                              QString::fromStdString(DisplayText(axis.Values[v])) + " дано дважды.");
+        axes.push_back(std::move(axis));
+    }
+    TScenarioOverrides fixed;
+    QString refusal;
+    if (!FixedField->Read(fixed, refusal)) return Refuse("Постоянные изменения не приняты: " + refusal);
     const std::string seedText = SeedEdit->text().trimmed().toStdString();
     std::uint64_t seed = 0;
     const auto [end, failure] = std::from_chars(seedText.data(), seedText.data() + seedText.size(), seed);
@@ -143,12 +246,15 @@ bool TSweepDialog::ReadFields(TSweepResults& next) {
     settings.Seed = seed;
     settings.Run.Scenario = ScenarioFileIn(ScenarioFolderOf(this));
     settings.Run.Watched = false;
-    settings.Variants = MakeSweepVariants(TScenarioOverrides(), {axis});
+    settings.Variants = MakeSweepVariants(fixed, axes);
     const std::vector<std::string> errors =
         CheckSweepVariants(settings.Run.Scenario, settings.Variants, settings.Run.MaxModelTime);
     if (!errors.empty()) return Refuse(RussianMessage(errors.front()));
-    next.SweepTexts = {text};
-    next.Title = KeyEdit->text().trimmed() + " = " + ValuesEdit->text().trimmed();
+    next.SweepTexts = texts;
+    for (const QString& item : FixedField->Items()) next.OverrideTexts.push_back(item.toStdString());
+    QStringList title;
+    for (const std::string& text : texts) title << QString::fromStdString(DisplayText(text)).replace("=", " = ");
+    next.Title = title.join("; ");
     return true;
 }
 
@@ -156,6 +262,9 @@ bool TSweepDialog::StartSweep() {
     if (IsRunning()) return false;
     auto next = std::make_shared<TSweepResults>();
     if (!ReadFields(*next)) return false;
+    // Fields that read well are offered again, even when another study
+    // keeps this one from starting now.
+    KeepFields();
     if (!ticket.Take()) return Refuse(TStudyTicket::BusyText());
     errorText.clear();
     computing = next;

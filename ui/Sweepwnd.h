@@ -14,14 +14,18 @@
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTimer;
 class TKeyPicker;
+class TOverridesField;
 
-// Starts a sweep of the scenario folder's war.ini: one key of a section
-// takes each of the values in turn, every variant runs the same runs of the
+// Starts a sweep of the scenario folder's war.ini: one key of a section, or
+// several (every combination of their values, as kelmora-batch's several
+// --sweep), takes each of the values in turn, with fixed changes of other
+// keys (--set) for all the variants; every variant runs the same runs of the
 // counter-based generator under one seed. The runs go on every usable core
 // (TStudyThread) while the window stays live, with the progress shown; when
 // all have ended the sweep is handed to OnFinished. The variants run round
@@ -65,6 +69,13 @@ public:
     QLabel* CheckLabel;     // what CheckTyped found
     QLineEdit* KeyEdit;     // SECTION.KEY
     QLineEdit* ValuesEdit;  // V1,V2,...
+    // Keys swept besides, one "SECTION.KEY=V1,V2,..." a line: every
+    // combination of their values runs, as with several --sweep.
+    QPlainTextEdit* MoreKeysEdit;
+    // Moves the key and values typed into MoreKeysEdit, to pick the next.
+    QPushButton* AddKeyButton;
+    // Changes every variant shares, as --set.
+    TOverridesField* FixedField;
     QSpinBox* RunsSpin;
     QLineEdit* SeedEdit;
     QProgressBar* Progress;
@@ -79,6 +90,9 @@ protected:
 private:
     void CreateControls();
     bool ReadFields(TSweepResults& next);
+    void RestoreFields();
+    void AddKeyClick();
+    void KeepFields() const;
     bool Refuse(const QString& why);
     static void Compute(TStudyThread& thread, TSweepResults& computed, int threads);
     void ShowProgress();

@@ -21,7 +21,7 @@ TTimelineBar::TTimelineBar(QWidget* parent) : QWidget(parent) {
     // One re-run per release rather than one per pixel of the drag.
     Slider->setTracking(false);
     TimeText = new QLabel(FormatModelTime(0));
-    TimeText->setMinimumWidth(TimeText->fontMetrics().horizontalAdvance("000:00.00"));
+    TimeText->setMinimumWidth(TimeText->fontMetrics().horizontalAdvance("000:00:00"));
     FinalButton = new QPushButton("Итоговая обстановка");
     FinalButton->setToolTip("Показать поле после последнего события прогона");
     FinalButton->setEnabled(false);

@@ -65,12 +65,23 @@ void TWarDrawing::Pan(int dx, int dy) {
 void TWarDrawing::FitToObjects() {
     bool any = false;
     float left = 0, top = 0, right = 0, bottom = 0;
+    // The named objects with the width of their names: the names must fit
+    // in the field too, on one side of the symbol or the other.
+    struct TNamed {
+        Vector3D Position;
+        float Size;
+        int Width;
+    };
+    std::vector<TNamed> named;
     {
         TDispatcherAccess dispatcher(Watched());
         if (dispatcher) {
             for (TWarObject* object : dispatcher->Run().Objects) {
                 const TPlaceableObject* placeable = object->AsPlaceable();
                 if (!placeable) continue;
+                if (namesShown && !object->GetName().empty())
+                    named.push_back({placeable->position, placeable->ScreenSize(),
+                                     MeasureText(DisplayText(object->GetName())).first});
                 const Vector3D& p = placeable->position;
                 left = any ? std::min(left, p.x) : p.x;
                 right = any ? std::max(right, p.x) : p.x;
@@ -92,6 +103,14 @@ void TWarDrawing::FitToObjects() {
         while (scale > fits && scale > kMinScale) scale /= 2;
     }
     UpdateShift();
+    const auto nameFits = [this](const TNamed& one) {
+        const int room = one.Width + kNameGap;
+        return PixelX(one.Position.x + one.Size) + room <= width || PixelX(one.Position.x - one.Size) - room >= 0;
+    };
+    while (scale / 2 >= kMinScale && !std::all_of(named.begin(), named.end(), nameFits)) {
+        scale /= 2;
+        UpdateShift();
+    }
 }
 
 void TWarDrawing::DrawField() {
@@ -169,30 +188,62 @@ void TWarDrawing::DrawClassName(TPlaceableObject* object) {
 // The label is written whole below the symbol: a box of the symbol's size
 // would cut it to its first letters once the symbol is a few pixels wide.
 // Zoomed out below the label scale, labels are left out.
+// Labels are noted here and written by DrawNames, which places them.
 void TWarDrawing::DrawLabel(TPlaceableObject* object) {
     if (scale < kLabelScale) return;
-    const float s = object->ScreenSize();
-    const Vector3D& p = object->position;
-    Canvas->SetFontColor(Colors::White);
-    Canvas->SetBrushSolid(false);
-    const int textX = ToPixel((p.x - s + shift.x) * scale + 1);
-    const int textY = ToPixel((p.y + s + shift.y) * scale + 1);
-    Canvas->TextOut(textX, textY, DisplayText(object->label));
-    Canvas->SetBrushSolid(true);
+    TLabelRequest request;
+    request.Symbol = SymbolBox(*object);
+    request.Text = DisplayText(object->label);
+    request.Rank = TLabelRank::Target;
+    request.Color = Colors::White;
+    request.Below = true;
+    labelRequests.push_back(std::move(request));
+    labelOwners.push_back(object);
+}
+
+TLabelBox TWarDrawing::SymbolBox(const TPlaceableObject& object) const {
+    const float s = object.ScreenSize();
+    const Vector3D& p = object.position;
+    return {ToPixel((p.x - s + shift.x) * scale), ToPixel((p.y - s + shift.y) * scale),
+            ToPixel((p.x + s + shift.x) * scale), ToPixel((p.y + s + shift.y) * scale)};
+}
+
+std::pair<int, int> TWarDrawing::MeasureText(const std::string& text) const {
+    if (textMeasure) return textMeasure(text);
+    int characters = 0;
+    for (const char byte : text) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
+    return {characters * 7, 13};
 }
 
 void TWarDrawing::DrawNames() {
-    if (!namesShown) return;
-    TDispatcherAccess dispatcher(Watched());
-    if (!dispatcher) return;
-    Canvas->SetFontColor(kNameColor);
+    const TPlaceableObject* selected = nullptr;
+    {
+        TDispatcherAccess dispatcher(Watched());
+        if (dispatcher) {
+            selected = dispatcher->GetSelected();
+            for (TWarObject* object : dispatcher->Run().Objects) {
+                const TPlaceableObject* placeable = object->AsPlaceable();
+                if (!namesShown || !placeable || object->GetName().empty()) continue;
+                TLabelRequest request;
+                request.Symbol = SymbolBox(*placeable);
+                request.Text = DisplayText(object->GetName());
+                request.Color = kNameColor;
+                labelRequests.push_back(std::move(request));
+                labelOwners.push_back(placeable);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < labelRequests.size(); ++i)
+        if (selected && labelOwners[i] == selected) labelRequests[i].Rank = TLabelRank::Selected;
+    placedLabels = PlaceLabels(labelRequests, TLabelBox{0, 0, width, height},
+                               [this](const std::string& text) { return MeasureText(text); });
+    labelRequests.clear();
+    labelOwners.clear();
+    if (placedLabels.empty()) return;
     Canvas->SetBrushSolid(false);
-    for (TWarObject* object : dispatcher->Run().Objects) {
-        const TPlaceableObject* placeable = object->AsPlaceable();
-        if (!placeable || object->GetName().empty()) continue;
-        const float s = placeable->ScreenSize();
-        const Vector3D& p = placeable->position;
-        Canvas->TextOut(PixelX(p.x + s) + kNameGap, PixelY(p.y - s), DisplayText(object->GetName()));
+    for (const TPlacedLabel& label : placedLabels) {
+        Canvas->SetFontColor(label.Color);
+        Canvas->TextOut(label.Box.Left, label.Box.Top, label.Text);
     }
     Canvas->SetBrushSolid(true);
 }

@@ -8,6 +8,7 @@
 #include "core/Run.h"
 #include "core/Vector3D.h"
 #include "ui/Canvas.h"
+#include "ui/LabelPlacement.h"
 
 // The battlefield seen from above, drawn into an off-screen canvas: the view
 // (scale and the world point in the middle), the mapping of world points to
@@ -46,8 +47,16 @@ public:
     void FitToObjects();
     // Has the watched run's dispatcher, if any, draw every object.
     void DrawField();
-    // The names of the named objects beside their symbols, when shown.
+    // The names of the named objects beside their symbols, when shown, and
+    // the labels noted since the last call: placed so that none overlaps
+    // another (the selected object's first, then the targets' labels), a
+    // text without room shortened or left out. Ends every frame.
     void DrawNames();
+    // How wide and high the canvas writes a text; about 7 by 13 pixels a
+    // character unless set.
+    void SetTextMeasure(TTextMeasure measure) { textMeasure = std::move(measure); }
+    // The places of the texts of the last frame, for tests.
+    const std::vector<TPlacedLabel>& PlacedLabels() const { return placedLabels; }
     void ShowNames(bool shown) { namesShown = shown; }
     bool NamesShown() const { return namesShown; }
     // Selects the object under the pixel, or clears the selection.
@@ -84,7 +93,15 @@ private:
     void DrawSquareOfSize(const Vector3D& p, float s, TColor color);
     void UpdateShift();
 
+    std::pair<int, int> MeasureText(const std::string& text) const;
+    TLabelBox SymbolBox(const TPlaceableObject& object) const;
+
     std::unique_ptr<ICanvas> Canvas;
+    TTextMeasure textMeasure;
+    // The labels of the frame under way, with the objects they belong to.
+    std::vector<TLabelRequest> labelRequests;
+    std::vector<const TPlaceableObject*> labelOwners;
+    std::vector<TPlacedLabel> placedLabels;
     int width = 0;
     int height = 0;
     double scale = kInitialScale;

@@ -7,6 +7,8 @@
 
 #include "core/Encoding.h"
 #include "ui/RowsView.h"
+#include "ui/WindowKeys.h"
+#include "ui/WindowSettings.h"
 
 namespace {
 constexpr int kPanelHeight = 30;
@@ -36,6 +38,8 @@ TObjectInfoForm::TObjectInfoForm(QWidget* owner, const TObjectRef& object, std::
     layout->addWidget(Panel1);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TObjectInfoForm::BitBtn1Click);
+    CloseOnEscape(this);
+    RememberWindowLayout(this, "object");
 }
 
 void TObjectInfoForm::Fill() { ObjectView->Fill(*Shown.Object->GetInfo()); }

@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 
 #include "ui/ErrorBox.h"
 #include "ui/OverridesField.h"
@@ -31,6 +32,9 @@ namespace {
 // The generator chosen last and its seed, offered again at the next opening.
 const char* const kGeneratorKey = "batch/generator";
 const char* const kSeedKey = "batch/seed";
+// The run count and the changes of keys of the last "Запустить серию".
+const char* const kRunsKey = "batch/runs";
+const char* const kOverridesKey = "batch/overrides";
 // The largest seed has 20 digits; the field shows them all.
 const QString kWidestSeed = "18446744073709551615";
 
@@ -51,7 +55,8 @@ void ShowBatchOptions(QWidget* parent) {
 }
 
 TBatchOptions::TBatchOptions(QWidget* parent) : QDialog(parent) {
-    setWindowTitle("Статистика");
+    // Named for what it does: it runs a series; its statistics come after.
+    setWindowTitle("Серия прогонов");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     GroupBox1 = new QGroupBox("Параметры", this);
@@ -81,6 +86,7 @@ TBatchOptions::TBatchOptions(QWidget* parent) : QDialog(parent) {
     GeneratorBox->setCurrentIndex(settings.value(kGeneratorKey, 0).toInt() == 1 ? 1 : 0);
     SeedEdit->setText(settings.value(kSeedKey, "0").toString());
     GeneratorChanged();
+    NumRunsEdit->setValue(settings.value(kRunsKey, NumRunsEdit->value()).toInt());
     connect(GeneratorBox, &QComboBox::currentIndexChanged, this, &TBatchOptions::GeneratorChanged);
     connect(WriteLog, &QCheckBox::clicked, this, &TBatchOptions::WriteLogClick);
     connect(Browse, &QPushButton::clicked, this, &TBatchOptions::BrowseClick);
@@ -100,12 +106,13 @@ TBatchOptions::TBatchOptions(QWidget* parent) : QDialog(parent) {
     grid->addWidget(Browse, 3, 2);
     OverridesLabel = new QLabel("Изменения параметров:", GroupBox1);
     OverridesField = new TOverridesField(GroupBox1);
+    OverridesField->Edit->setText(settings.value(kOverridesKey).toString());
     grid->addWidget(OverridesLabel, 4, 0, Qt::AlignTop);
     grid->addWidget(OverridesField, 4, 1, 1, 2);
     grid->setColumnStretch(1, 1);
     LogFile->setMinimumWidth(LogFile->fontMetrics().horizontalAdvance(QString(28, '0')));
 
-    OkButton = new QPushButton("Запуск", this);
+    OkButton = new QPushButton("Запустить серию", this);
     OkButton->setDefault(true);
     BitBtn2 = new QPushButton("Закрыть", this);
     connect(OkButton, &QPushButton::clicked, this, &TBatchOptions::OkButtonClick);
@@ -120,6 +127,10 @@ TBatchOptions::TBatchOptions(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     // As large as its texts need in the font of the desktop, and no larger.
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Tab goes down the rows as they stand, then to the buttons.
+    QWidget* order[] = {NumRunsEdit, GeneratorBox,   SeedEdit, WriteLog, LogFile,
+                        Browse,      OverridesField, OkButton, BitBtn2};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 TBatchOptions::~TBatchOptions() = default;
@@ -198,6 +209,9 @@ void TBatchOptions::OkButtonClick() {
     bool isNumber = false;
     const int value = NumRunsEdit->cleanText().toInt(&isNumber);
     runCount = isNumber ? std::clamp(value, NumRunsEdit->minimum(), NumRunsEdit->maximum()) : 1;
+    QSettings kept;
+    kept.setValue(kRunsKey, runCount);
+    kept.setValue(kOverridesKey, OverridesField->Edit->text());
     logFileName = WriteLog->isChecked() ? QFile::encodeName(QDir::fromNativeSeparators(LogFile->text())).toStdString()
                                         : std::string();
     accept();

@@ -25,7 +25,7 @@ void ShowBatchOptions(QWidget* parent);
 
 // The options of a batch: the number of runs, the generator (the classic
 // one, going on from its state, or the counter-based one under a seed), the
-// changes of the scenario's keys for the batch, and the run log. "Запуск" hides
+// changes of the scenario's keys for the batch, and the run log. "Запустить серию" hides
 // the window, runs the batch, shows its statistics and brings the window back
 // with its settings unchanged; "Закрыть" or Escape returns to the caller.
 class TBatchOptions : public QDialog {
@@ -35,7 +35,7 @@ public:
     ~TBatchOptions() override;
 
     // Shows the window until it is closed, running a batch for every
-    // "Запуск".
+    // "Запустить серию".
     void Execute();
 
     void WriteLogClick();
@@ -55,7 +55,7 @@ public:
     static constexpr int kMaxClassicRuns = 100;
     static constexpr int kMaxCounterRuns = 100000;
 
-    // The settings of the last "Запуск".
+    // The settings of the last "Запустить серию".
     int RunCount() const { return runCount; }
     const std::string& LogFileName() const { return logFileName; }
     TRandomKind Generator() const { return generator; }

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -31,6 +33,7 @@
 #include <cstdio>
 
 #include "core/Encoding.h"
+#include "core/PlaceableObject.h"
 #include "ui/Aboutwnd.h"
 #include "ui/CanvasRecorder.h"
 #include "ui/Comparewnd.h"
@@ -47,6 +50,7 @@
 #include "ui/Wardrawing.h"
 #include "ui/Warinfo.h"
 #include "ui/Warstat.h"
+#include "ui/WindowSettings.h"
 
 namespace {
 constexpr int kWindowWidth = 866;
@@ -60,6 +64,12 @@ constexpr int kTrackMax = 40;
 constexpr int kTrackStart = 20;
 constexpr int kRecentFolders = 8;
 const char* const kRecentFoldersKey = "scenario/folders";
+// The clock before a run, in the format of FormatModelTime.
+const char* const kNoModelTime = "-:--:--";
+// The view as the user left it.
+const char* const kNamesKey = "view/names";
+const char* const kLegendKey = "view/legend";
+const char* const kSpeedKey = "view/speed";
 
 QIcon ToolIcon(const char* themeName, const char* fallback) {
     return QIcon::fromTheme(themeName, QIcon(QString(":/icons/") + fallback));
@@ -86,7 +96,7 @@ void InstallUiCallsHook() {
 QString FormatModelTime(unsigned milliseconds) {
     const auto seconds = static_cast<unsigned>(milliseconds * 0.001);
     char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d.%02d", static_cast<int>(seconds / 3600),
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", static_cast<int>(seconds / 3600),
                   static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
     return QString::fromLatin1(text);
 }
@@ -104,6 +114,11 @@ TMainWindow::TMainWindow(QWidget* parent, const QString& startFolder)
     recorder = notes.get();
     drawing = std::make_unique<TWarDrawing>(std::move(notes));
     drawing->SetWatchedRun([this] { return WatchedRun(); });
+    // Texts are placed by their size as the field's picture writes them.
+    drawing->SetTextMeasure([probe = std::make_shared<QImage>(1, 1, QImage::Format_RGB32)](const std::string& text) {
+        const QFontMetrics metrics(QGuiApplication::font(), probe.get());
+        return std::pair<int, int>(metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height());
+    });
     picture = std::make_unique<TQImageCanvas>();
 
     CreateToolBar();
@@ -111,6 +126,7 @@ TMainWindow::TMainWindow(QWidget* parent, const QString& startFolder)
     WarField = new TPaintBox;
     WarField->setMinimumSize(100, 100);
     auto* splitter = new QSplitter(Qt::Horizontal);
+    FieldSplitter = splitter;
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(WarField);
     splitter->addWidget(CreateRightPanel());
@@ -136,6 +152,24 @@ TMainWindow::TMainWindow(QWidget* parent, const QString& startFolder)
     resize(kWindowWidth, kWindowHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    RememberWindowLayout(this, "main", {FieldSplitter, ListSplitter});
+    RestoreViewSettings();
+}
+
+// What the user set up last time: names and legend on the map, the speed.
+void TMainWindow::RestoreViewSettings() {
+    const QSettings settings;
+    NamesAction->setChecked(settings.value(kNamesKey, NamesAction->isChecked()).toBool());
+    LegendAction->setChecked(settings.value(kLegendKey, LegendAction->isChecked()).toBool());
+    const int speed = settings.value(kSpeedKey, TimeTrack->value()).toInt();
+    TimeTrack->setValue(std::clamp(speed, TimeTrack->minimum(), TimeTrack->maximum()));
+}
+
+void TMainWindow::SaveViewSettings() const {
+    QSettings settings;
+    settings.setValue(kNamesKey, NamesAction->isChecked());
+    settings.setValue(kLegendKey, LegendAction->isChecked());
+    settings.setValue(kSpeedKey, TimeTrack->value());
 }
 
 TMainWindow::~TMainWindow() {
@@ -156,7 +190,7 @@ void TMainWindow::CreateToolBar() {
     PauseButton->setCheckable(true);
     StopButton = MakeToolButton(ToolBar1, ToolIcon("media-playback-stop", "stop.svg"), "Останов");
     ToolBar1->addSeparator();
-    StatButton = MakeToolButton(ToolBar1, ToolIcon("x-office-spreadsheet", "statistics.svg"), "Статистика");
+    StatButton = MakeToolButton(ToolBar1, ToolIcon("x-office-spreadsheet", "statistics.svg"), "Серия прогонов");
     CompareAction = ToolBar1->addAction(QIcon(":/icons/compare.svg"), "Сравнение вариантов...");
     ToolBar1->addSeparator();
     ZoomInButton = MakeToolButton(ToolBar1, ToolIcon("zoom-in", "zoom-in.svg"), "Увеличение масштаба");
@@ -172,6 +206,7 @@ QWidget* TMainWindow::CreateRightPanel() {
     ObjectsList->setSelectionMode(QAbstractItemView::SingleSelection);
     ObjectView = new TRowsView;
     auto* splitter = new QSplitter(Qt::Vertical);
+    ListSplitter = splitter;
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(ObjectsList);
     splitter->addWidget(ObjectView);
@@ -194,9 +229,9 @@ QWidget* TMainWindow::CreateBottomStrip() {
     QPalette navy = Label1->palette();
     navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
     Label1->setPalette(navy);
-    TimeLabel = new QLabel("--:--.--");
-    TimeLabel->setToolTip("Текущее время модели");
-    TimeLabel->setMinimumWidth(TimeLabel->fontMetrics().horizontalAdvance("000:00.00"));
+    TimeLabel = new QLabel(kNoModelTime);
+    TimeLabel->setToolTip("Текущее время модели, ч:мм:сс");
+    TimeLabel->setMinimumWidth(TimeLabel->fontMetrics().horizontalAdvance("000:00:00"));
     TimeTrack = new QSlider(Qt::Horizontal);
     TimeTrack->setToolTip("Скорость моделирования");
     TimeTrack->setRange(0, kTrackMax);
@@ -355,6 +390,8 @@ void TMainWindow::ConnectHandlers() {
     WarField->OnMouseDown = [this](Qt::MouseButton button, int x, int y) { WarFieldMouseDown(button, x, y); };
     WarField->OnMouseMove = [this](int x, int y) { WarFieldMouseMove(x, y); };
     WarField->OnMouseUp = [this](Qt::MouseButton button, int x, int y) { WarFieldMouseUp(button, x, y); };
+    WarField->OnDoubleClick = [this](int x, int y) { WarFieldDoubleClick(x, y); };
+    WarField->OnToolTip = [this](int x, int y) { return FieldToolTip(x, y); };
 }
 
 std::unique_ptr<TWarThread> TMainWindow::CreateWorker() { return std::make_unique<TWarThread>(); }
@@ -369,6 +406,7 @@ void TMainWindow::showEvent(QShowEvent* event) {
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
+    SaveViewSettings();
     if (running) StopRun();
     event->accept();
 }
@@ -488,10 +526,10 @@ void TMainWindow::RunEnded() {
     UpdateControls();
 }
 
+// The map goes on being drawn while the dialog is open: a run of the series
+// replayed from its statistics plays there meanwhile.
 void TMainWindow::StatButtonClick() {
-    RedrawTimer->stop();
     ShowBatchOptions(this);
-    RedrawTimer->start();
     WarField->update();
 }
 
@@ -562,12 +600,63 @@ void TMainWindow::WarFieldPaint(QPainter& painter) {
 void TMainWindow::WarFieldMouseDown(Qt::MouseButton button, int x, int y) {
     if (button == Qt::LeftButton) {
         drawing->SelectAtPixel(x, y);
+        // The list and the rows follow the map.
+        SelectListedObject();
     } else if (button == Qt::RightButton) {
         dragging = true;
         dragPoint = Vector3D(static_cast<float>(x), static_cast<float>(y), 0.0f);
         // The drag goes on when the mouse leaves the field.
         WarField->grabMouse();
     }
+}
+
+bool TMainWindow::SelectListedObject() {
+    int entry = -1;
+    {
+        TDispatcherAccess dispatcher(WatchedRun());
+        if (!dispatcher) return false;
+        const TPlaceableObject* selected = dispatcher->GetSelected();
+        for (std::size_t i = 0; selected && i < listedObjects.size(); ++i)
+            if (listedObjects[i].Object == selected && listedObjects[i].HeldBy(*dispatcher.Get()))
+                entry = static_cast<int>(i);
+    }
+    if (entry < 0) return false;
+    ObjectsList->setCurrentRow(entry);
+    ObjectsListClick();
+    return true;
+}
+
+void TMainWindow::WarFieldDoubleClick(int x, int y) {
+    drawing->SelectAtPixel(x, y);
+    if (SelectListedObject()) ObjectsListDblClick();
+}
+
+QString TMainWindow::FieldToolTip(int x, int y) {
+    TDispatcherAccess dispatcher(WatchedRun());
+    if (!dispatcher) return QString();
+    // The object SelectAt would take, found without selecting it.
+    const Vector3D point = drawing->WorldAt(x, y);
+    const TPlaceableObject* found = nullptr;
+    double foundDistance = 0;
+    for (TWarObject* object : dispatcher->Run().Objects) {
+        const TPlaceableObject* placeable = object->AsPlaceable();
+        if (!placeable) continue;
+        const Vector3D ground = Horizontal(placeable->position);
+        if (!(placeable->ScreenSize() > Length(Horizontal(ground - point)))) continue;
+        const double distance = Length(placeable->position - point);
+        if (!found || distance < foundDistance) {
+            found = placeable;
+            foundDistance = distance;
+        }
+    }
+    if (!found) return QString();
+    constexpr std::size_t kTipRows = 6;
+    const std::unique_ptr<TInfoRows> rows = found->GetInfo();
+    QString tip = "<b>" + QString::fromStdString(DisplayText(found->GetName())).toHtmlEscaped() + "</b>";
+    for (std::size_t i = 0; rows && i < rows->size() && i < kTipRows; ++i)
+        tip += "<br>" + QString::fromStdString(DisplayText((*rows)[i].first)).toHtmlEscaped() + ": " +
+               QString::fromStdString(DisplayText((*rows)[i].second)).toHtmlEscaped();
+    return tip;
 }
 
 void TMainWindow::PanTo(int x, int y) {
@@ -686,7 +775,7 @@ bool TMainWindow::OpenScenarioFolder(const QString& path) {
     // share) belong here: after the check, once the folder is taken.
     ShowScenarioWarnings(this, ScenarioFileIn(scenarioFolder));
     // The time shown was that of the other scenario's run.
-    TimeLabel->setText("--:--.--");
+    TimeLabel->setText(kNoModelTime);
     RedrawTimerTimer();
     UpdateControls();
     return true;

@@ -25,6 +25,7 @@ class QMenu;
 class QListWidget;
 class QPushButton;
 class QSlider;
+class QSplitter;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -40,7 +41,8 @@ class TWarDrawing;
 // the user-interface thread before the first run.
 void InstallUiCallsHook();
 
-// The model time as hours, minutes and seconds: "%02d:%02d.%02d".
+// The model time as hours, minutes and seconds, ч:мм:сс: "0:45:58" (a
+// minute and seconds written "45.58" read as a decimal beside "45.98 мин").
 QString FormatModelTime(unsigned milliseconds);
 
 // Wall-clock milliseconds per model second for a position of the speed
@@ -85,6 +87,11 @@ public:
     void WarFieldMouseDown(Qt::MouseButton button, int x, int y);
     void WarFieldMouseMove(int x, int y);
     void WarFieldMouseUp(Qt::MouseButton button, int x, int y);
+    // A double click on an object opens its information window.
+    void WarFieldDoubleClick(int x, int y);
+    // The name and first values of the object under the pixel, empty when
+    // there is none.
+    QString FieldToolTip(int x, int y);
 
     // Makes the folder the scenario folder of the next runs (its war.ini is
     // read at the start of each) and lists it first among the recent ones.
@@ -156,6 +163,8 @@ public:
     QSlider* TimeTrack;
     QLabel* SpeedLabel;
     QTimer* RedrawTimer;
+    QSplitter* FieldSplitter;  // the map beside the panel of objects
+    QSplitter* ListSplitter;   // the object list over the rows of the selected one
     QLabel* ScenarioLabel;
     QLabel* VersionLabel;
     TTimelineBar* Timeline;
@@ -215,6 +224,8 @@ private:
 
     void CreateToolBar();
     void CreateMenus();
+    void RestoreViewSettings();
+    void SaveViewSettings() const;
     void SyncMenuActions();
     void FillRecentMenu();
     void ShowScenarioFolder();
@@ -235,6 +246,9 @@ private:
     void PanTo(int x, int y);
     void EndDrag();
     int SelectedEntry() const;
+    // Selects in the list the object selected on the map, which shows its
+    // rows; false when it is not listed.
+    bool SelectListedObject();
     void PaintRecordedFrame();
     void RefreshObjectRows();
 

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "ui/Application.h"
 #include "ui/Launch.h"
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
     };
     if (const std::optional<int> answered = AnswerBeforeWindow(argc, argv, environment, std::cout, std::cerr))
         return *answered;
-    InstallNoDisplayHandler();
+    InstallNoDisplayHandler(ChosenPlatform(argc, argv, environment));
     TApplication application(argc, argv);
     application.setOrganizationName("Kelmora");
     application.setApplicationName("kelmora");
@@ -43,6 +45,10 @@ int main(int argc, char** argv) {
     application.setApplicationVersion(KELMORA_VERSION);
     application.setDesktopFileName("org.kelmora.Kelmora");
     application.setWindowIcon(QIcon(":/icons/kelmora.svg"));
+    // Qt has taken its own options out of the arguments by now.
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments()) arguments.push_back(argument.toStdString());
+    const QString named = QString::fromStdString(FolderArgument(arguments));
     const QString folder = ChooseScenarioFolder();
     // The folder read now is the first to offer again.
     if (!folder.isEmpty()) TMainWindow::AddRecentFolder(folder);
@@ -52,8 +58,14 @@ int main(int argc, char** argv) {
         TMainWindow window(nullptr, folder);
         window.show();
         // The scenario started with is read and shown as any opened one is:
-        // its faults at once, its objects before Play.
-        if (!folder.isEmpty()) QTimer::singleShot(0, &window, [&window, folder] { window.OpenScenarioFolder(folder); });
+        // its faults at once, its objects before Play. A folder named on the
+        // command line that does not load is refused with the reason, and
+        // the window opens what it would have opened without it.
+        QTimer::singleShot(0, &window, [&window, named, folder] {
+            OpenStartFolder(named.toStdString(), folder.toStdString(), [&window](const std::string& path) {
+                return window.OpenScenarioFolder(QString::fromStdString(path));
+            });
+        });
         result = application.exec();
     }
     TUiCalls::Uninstall();

@@ -9,6 +9,7 @@
 #include "ground/GroundObject.h"
 #include "support/TestSupport.h"
 #include "ui/CanvasRecorder.h"
+#include "ui/LabelPlacement.h"
 #include "ui/Wardrawing.h"
 
 using testing_support::DispatcherScope;
@@ -166,20 +167,23 @@ TEST_F(WarDrawingTest, LabelsAppearFromScale0_002) {
     DispatcherScope scope;
     TProtectedObject object(Vector3D(50000, 50000, 0), MakeTTH("Объект", "6", {{"screenSize", 10000}}));
     object.label = "Завод";
-    // A field of one pixel draws the world origin at pixel (0, 0).
-    drawing->Resize(1, 1);
+    // Labels are written when the frame's texts are placed, at its end.
+    drawing->Resize(400, 400);
     drawing->DrawLabel(&object);
+    drawing->DrawNames();
     EXPECT_TRUE(canvas->Ops.empty());
 
     drawing->ZoomIn();
-    drawing->Resize(1, 1);
+    drawing->Resize(400, 400);
     drawing->DrawLabel(&object);
+    EXPECT_TRUE(canvas->Ops.empty());
+    drawing->DrawNames();
     ASSERT_EQ(canvas->Ops.size(), 1u);
     const CanvasOp& text = canvas->Ops[0];
     // Written whole, never cut to the symbol's box: its top left corner is
     // a pixel in from the symbol's lower left corner.
     EXPECT_EQ(text.Op, "TextOut");
-    EXPECT_EQ(text.Args, (std::vector<int>{81, 121}));
+    EXPECT_EQ(text.Args, (std::vector<int>{drawing->PixelX(40000) + 1, drawing->PixelY(60000) + 1}));
     EXPECT_EQ(text.Text, "Завод");
     EXPECT_EQ(text.Font, Colors::White);
     EXPECT_FALSE(text.BrushSolid);
@@ -379,4 +383,84 @@ TEST_F(WarDrawingTest, FitToObjectsCentresAndTakesTheLargestStepThatFits) {
     EXPECT_NEAR(drawing->PixelY(1000), 300, 1);
     EXPECT_GE(drawing->PixelX(-5000), 0);
     EXPECT_LE(drawing->PixelX(5000), 800);
+
+    // A name too long for the room right of the symbol at the field's edge
+    // is written whole on its other side, inside the field.
+    const std::string name(40, 'N');
+    east.SetName(name);
+    drawing->FitToObjects();
+    drawing->DrawField();
+    const auto& placed = drawing->PlacedLabels();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].Text, name);
+    EXPECT_TRUE(placed[0].Box.Inside(TLabelBox{0, 0, 800, 600}));
+}
+
+namespace {
+// 7 by 13 pixels a character, as the drawing assumes without a canvas font.
+std::pair<int, int> SevenByThirteen(const std::string& text) {
+    int characters = 0;
+    for (const char byte : text) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
+    return {characters * 7, 13};
+}
+
+TLabelRequest Request(TLabelBox symbol, std::string text, TLabelRank rank = TLabelRank::Other) {
+    TLabelRequest request;
+    request.Symbol = symbol;
+    request.Text = std::move(text);
+    request.Rank = rank;
+    return request;
+}
+
+void ExpectApart(const std::vector<TPlacedLabel>& placed, const TLabelBox& field) {
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_TRUE(placed[i].Box.Inside(field)) << placed[i].Text;
+        for (std::size_t j = i + 1; j < placed.size(); ++j)
+            EXPECT_FALSE(placed[i].Box.Intersects(placed[j].Box)) << placed[i].Text << " / " << placed[j].Text;
+    }
+}
+}  // namespace
+
+// Labels piled on one spot (as "c = 1.00" of neighbouring targets) are
+// spread around it; those without room are left out, never written over
+// another.
+TEST(LabelPlacement, LabelsOnOneSpotAreSpreadOrLeftOut) {
+    const TLabelBox field{0, 0, 400, 300};
+    std::vector<TLabelRequest> requests;
+    for (int i = 0; i < 12; ++i) requests.push_back(Request({190, 140, 200, 150}, "c = 1.00"));
+    const auto placed = PlaceLabels(requests, field, SevenByThirteen);
+    EXPECT_GE(placed.size(), 3u);
+    EXPECT_LT(placed.size(), requests.size());
+    ExpectApart(placed, field);
+}
+
+// Where only one label has room, the most important one gets it, whatever
+// the order of the requests; one that does not fit whole is shortened on a
+// character's boundary.
+TEST(LabelPlacement, TheMostImportantLabelIsKeptAndOthersShortened) {
+    const struct {
+        const char* Name;
+        TLabelBox Field;
+        std::vector<TLabelRequest> Requests;
+        std::vector<std::string> Texts;  // placed, in the order placed
+    } cases[] = {
+        {"rank over order",
+         {0, 0, 100, 20},
+         {Request({0, 0, 10, 10}, "склад"), Request({0, 0, 10, 10}, "ЗРК-1", TLabelRank::Selected)},
+         {"ЗРК-1"}},
+        {"shortened to fit", {0, 0, 60, 14}, {Request({0, 0, 10, 10}, "Аэродром 12")}, {"Аэрод…"}},
+        {"no room at all", {0, 0, 12, 12}, {Request({0, 0, 10, 10}, "Цель")}, {}},
+        {"targets before other names",
+         {0, 0, 80, 14},
+         {Request({0, 0, 10, 10}, "имя"), Request({0, 0, 10, 10}, "c = 1.00", TLabelRank::Target)},
+         {"c = 1.00"}},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.Name);
+        const auto placed = PlaceLabels(one.Requests, one.Field, SevenByThirteen);
+        std::vector<std::string> texts;
+        for (const TPlacedLabel& label : placed) texts.push_back(label.Text);
+        EXPECT_EQ(texts, one.Texts);
+        ExpectApart(placed, one.Field);
+    }
 }

@@ -77,7 +77,60 @@ TEST(Launch, NoDisplayMessageIsOneLineInRussianAndEnglish) {
 
 TEST(Launch, HelpNamesEveryOptionItAnswers) {
     const std::string help = LaunchHelpText();
-    for (const char* option : {"--help", "--version", "kelmora-batch"}) EXPECT_NE(help.find(option), std::string::npos);
+    for (const char* option : {"--help", "--version", "kelmora-batch", "[ПАПКА]"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+// The folder is the first argument that is not an option; Qt's options have
+// been taken out before.
+TEST(Launch, TheFolderIsTheFirstArgumentThatIsNoOption) {
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Folder;
+    } cases[] = {
+        {{"kelmora"}, ""},
+        {{"kelmora", "scenarios/large"}, "scenarios/large"},
+        {{"kelmora", "--verbose", "/tmp/a b", "other"}, "/tmp/a b"},
+        {{"kelmora", "-x"}, ""},
+        {{"kelmora", ""}, ""},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.Arguments.size());
+        EXPECT_EQ(FolderArgument(one.Arguments), one.Folder);
+    }
+}
+
+// A named folder that loads is the only one opened; one that does not is
+// followed by the folder opened without a name, and nothing is opened twice.
+TEST(Launch, ANamedFolderThatFailsFallsBackToTheUsualOne) {
+    const struct {
+        std::string Named, Fallback;
+        bool NamedLoads;
+        std::vector<std::string> Opened;
+    } cases[] = {
+        {"dir", "demo", true, {"dir"}},
+        {"dir", "demo", false, {"dir", "demo"}},
+        {"", "demo", true, {"demo"}},
+        {"dir", "", false, {"dir"}},
+        {"", "", true, {}},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.Named + "|" + one.Fallback);
+        std::vector<std::string> opened;
+        OpenStartFolder(one.Named, one.Fallback, [&](const std::string& path) {
+            opened.push_back(path);
+            return path != one.Named || one.NamedLoads;
+        });
+        EXPECT_EQ(opened, one.Opened);
+    }
+}
+
+TEST(Launch, TheChosenPlatformIsTheOptionsOrTheEnvironments) {
+    const std::vector<const char*> withOption{"kelmora", "-platform", "bogus"};
+    const std::vector<const char*> without{"kelmora", "dir"};
+    EXPECT_EQ(ChosenPlatform(3, withOption.data(), Environment({{"QT_QPA_PLATFORM", "xcb"}})), "bogus");
+    EXPECT_EQ(ChosenPlatform(2, without.data(), Environment({{"QT_QPA_PLATFORM", "xcb"}})), "xcb");
+    EXPECT_EQ(ChosenPlatform(2, without.data(), Environment({})), "");
 }
 
 struct TRun {
@@ -138,4 +191,15 @@ TEST(Launch, ProgramWithoutADisplaySaysSoInOneLine) {
     }
 }
 
+// A platform plugin that is not there is named, with the ones there are;
+// the user is not told that there is no display.
+TEST(Launch, AMissingPlatformPluginIsNamedNotTakenForAMissingDisplay) {
+    const TRun run = RunProgram({"-platform", "bogus"}, WithoutDisplay());
+    EXPECT_EQ(run.How, QProcess::NormalExit);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_FALSE(run.Err.contains(QString::fromUtf8(kNoDisplayMessage))) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.startsWith("kelmora: модуль платформы Qt \"bogus\" не загружается")) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains("offscreen")) << run.Err.toStdString();
+    EXPECT_EQ(run.Err.count('\n'), 1) << run.Err.toStdString();
+}
 }  // namespace

@@ -21,7 +21,9 @@
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -109,15 +111,14 @@ QStringList Categories(QChartView* view) {
 QString Fixed2(double value) { return QString::number(value, 'f', 2); }
 }  // namespace
 
-TEST(StatWindow, IsAResizableDialogThatOnlyCloseEnds) {
+TEST(StatWindow, IsAResizableDialogThatEscapeAndTheCloseBoxEnd) {
     auto record = FinishedSeries({{}});
     TStatWindow window;
     EXPECT_EQ(window.windowTitle(), "Статистика");
     EXPECT_EQ(window.size(), QSize(TStatWindow::kDefaultWidth, TStatWindow::kDefaultHeight));
     EXPECT_EQ(window.minimumSize(), QSize(480, 362));
     EXPECT_GT(window.maximumWidth(), 2000);
-    EXPECT_FALSE(window.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_TRUE(window.windowFlags() & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowContextHelpButtonHint);
     EXPECT_EQ(window.GroupBox1->title(), "Статистика");
     EXPECT_EQ(window.Save->text(), "Сохранить...");
     EXPECT_EQ(window.Close->text(), "Закрыть");
@@ -128,22 +129,24 @@ TEST(StatWindow, IsAResizableDialogThatOnlyCloseEnds) {
     EXPECT_EQ(window.TreeView->indentation(), 19);
     EXPECT_EQ(window.TreeView->editTriggers(), QAbstractItemView::NoEditTriggers);
 
-    // Escape and the window system's close request leave it open; "Закрыть"
-    // ends it.
-    int result = -1;
-    bool openAfterEscape = false, openAfterCloseRequest = false;
-    QTimer::singleShot(0, &window, [&] {
-        QTest::keyClick(&window, Qt::Key_Escape);
-        openAfterEscape = window.isVisible();
-        window.close();
-        openAfterCloseRequest = window.isVisible();
-        QTest::mouseClick(window.Close, Qt::LeftButton);
-    });
-    QTimer::singleShot(5000, &window, [&] { window.done(-2); });
-    result = window.exec();
-    EXPECT_TRUE(openAfterEscape);
-    EXPECT_TRUE(openAfterCloseRequest);
-    EXPECT_EQ(result, QDialog::Accepted);
+    // Escape, the window system's close request and "Закрыть" each end it,
+    // as they end any other dialog.
+    const struct {
+        const char* Name;
+        std::function<void(TStatWindow&)> Act;
+    } ways[] = {
+        {"Escape", [](TStatWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"close box", [](TStatWindow& w) { w.close(); }},
+        {"Закрыть", [](TStatWindow& w) { QTest::mouseClick(w.Close, Qt::LeftButton); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        QTimer::singleShot(0, &window, [&] { way.Act(window); });
+        QTimer::singleShot(5000, &window, [&] { window.done(-2); });
+        const int result = window.exec();
+        EXPECT_NE(result, -2);
+        EXPECT_FALSE(window.isVisible());
+    }
 }
 
 // Names from war.ini are bytes in the file's encoding: the tree shows them
@@ -162,7 +165,7 @@ TEST(StatWindow, ListsRunValuesThenObjectsInByteOrderInEitherEncoding) {
         }
         auto record = FinishedSeries({run});
         TStatWindow window;
-        const std::vector<QString> expected = {"Вероятность прорыва: 1.00", "Количество испытаний: 1.00",
+        const std::vector<QString> expected = {"Вероятность прорыва: 1.00", "Количество испытаний: 1",
                                                "МОЖ числа уничтоженных целей: 3.00",
                                                "Продолжительность боя (мин): 42.50"};
         std::vector<QString> texts = TopLevelTexts(*window.TreeView);
@@ -188,6 +191,43 @@ TEST(StatWindow, ListsRunValuesThenObjectsInByteOrderInEitherEncoding) {
             EXPECT_GT(at, previous) << utf8;
             previous = at;
         }
+    }
+}
+
+// The tree shows the number of runs as a count and, beside each figure that
+// kelmora-batch gives an interval for, the same interval.
+TEST(StatWindow, RunValuesCarryTheIntervalsOfTheBatchTool) {
+    auto record = FinishedSeries({{2, 0, 10.0f, false, {}}, {5, 1, 14.0f, false, {}}, {3, 0, 11.5f, false, {}}});
+    TStatWindow window;
+    const std::vector<QString> texts = TopLevelTexts(*window.TreeView);
+    const std::string batch = FormatConfidenceSummary(record->Series());
+    for (const char* label : {kDestroyedTargetsLabel, kBreakthroughLabel, kDurationLabel}) {
+        SCOPED_TRACE(label);
+        // "<label>: mean [low; high] (...)" in the batch tool's summary.
+        const std::size_t line = batch.find(std::string(label) + ": ");
+        ASSERT_NE(line, std::string::npos) << batch;
+        const std::size_t open = batch.find('[', line), close = batch.find(']', line);
+        ASSERT_LT(open, close);
+        const QString interval = QString::fromStdString(batch.substr(open, close - open + 1));
+        const auto shown = std::find_if(texts.begin(), texts.end(),
+                                        [&](const QString& text) { return text.startsWith(QString::fromUtf8(label)); });
+        ASSERT_NE(shown, texts.end());
+        EXPECT_TRUE(shown->contains(interval)) << shown->toStdString() << " / " << interval.toStdString();
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Количество испытаний: 3"), texts.end());
+}
+
+// The run counts of a histogram fall on round numbers, never on 34, 68, 102.
+TEST(StatWindow, CountAxisStepsAreRound) {
+    const struct {
+        int Highest, Step;
+    } cases[] = {{0, 1},  {1, 1},   {4, 1},    {5, 2},      {8, 2},         {9, 5},
+                 {20, 5}, {21, 10}, {136, 50}, {1000, 500}, {100000, 50000}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.Highest);
+        EXPECT_EQ(CountAxisStep(one.Highest), one.Step);
+        // At most five ticks above zero cover the highest bar.
+        EXPECT_LE((one.Highest + one.Step - 1) / one.Step, 5);
     }
 }
 

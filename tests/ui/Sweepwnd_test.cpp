@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -31,6 +33,7 @@
 #include "support/TestSupport.h"
 #include "ui/Comparewnd.h"
 #include "ui/KeyPicker.h"
+#include "ui/OverridesField.h"
 #include "ui/RunTable.h"
 #include "ui/StudyMenu.h"
 #include "ui/SweepResults.h"
@@ -47,7 +50,10 @@ namespace {
 // folder while the test runs.
 class SweepDialogTest : public testing::Test {
 protected:
+    // The fields of one test's sweep are not offered to the next.
+    void TearDown() override { QSettings().remove("sweep"); }
     void SetUp() override {
+        QSettings().remove("sweep");
         std::filesystem::copy_file(std::string(KELMORA_SOURCE_DIR) + "/tests/golden/sam_site/war.ini",
                                    dir.Path() + "/war.ini");
     }
@@ -111,7 +117,10 @@ TEST_F(SweepDialogTest, RefusesBadFieldsBeforeAnyRun) {
         const char* Message;
     };
     const TCase cases[] = {
-        {"set_sam.num_channels", "", "0", "set_sam.num_channels: пустое значение"},
+        // Empty fields say which field to fill, not that "=" is no change.
+        {"", "", "0", "Выберите ключ в списке «Ключ из сценария» или впишите его в поле «Раздел.ключ»."},
+        {" ", "1,2", "0", "Выберите ключ"},
+        {"set_sam.num_channels", "", "0", "Впишите в поле «Значения через запятую» значения ключа"},
         {"set_sam.num_channels", "1,,2", "0", "пустое значение в списке «1,,2»"},
         {"set_sam", "1,2", "0", "«set_sam=1,2» — не замена ключа: пишите СЕКЦИЯ.КЛЮЧ=ЗНАЧЕНИЕ"},
         {"set_sam.no_such_key", "1,2", "0", "set_sam.no_such_key: неизвестный ключ: секция [set_sam] его не задает"},
@@ -275,6 +284,73 @@ TEST_F(SweepDialogTest, ASweepOfTheWindowSavesTheTablesOfTheBatchTool) {
     EXPECT_NE(ReadFile(names[0]).find("# variant 3: set_sam.num_channels=3"), std::string::npos);
 }
 
+// Several keys, picked one after another, run every combination of their
+// values with the fixed changes, and the tables are the batch tool's for
+// the same --sweep and --set; a key given twice is refused.
+TEST_F(SweepDialogTest, SeveralKeysAndFixedChangesRunAsTheBatchToolsSweep) {
+    TSweepDialog dialog;
+    dialog.SetThreads(2);
+    dialog.show();
+    Fill(dialog, "set_sam.num_channels", "1,2", 3, "11");
+    dialog.AddKeyButton->click();
+    EXPECT_TRUE(dialog.KeyEdit->text().isEmpty());
+    EXPECT_TRUE(dialog.ValuesEdit->text().isEmpty());
+    EXPECT_EQ(dialog.MoreKeysEdit->toPlainText(), "set_sam.num_channels=1,2");
+
+    dialog.KeyEdit->setText("set_sam.num_channels");
+    dialog.ValuesEdit->setText("3");
+    EXPECT_FALSE(dialog.StartSweep());
+    EXPECT_TRUE(dialog.ErrorText().contains("перебирается дважды")) << dialog.ErrorText().toStdString();
+
+    dialog.KeyEdit->setText("set_sam.maxR");
+    dialog.ValuesEdit->setText("12000,16000");
+    dialog.FixedField->Edit->setText("set_sam.gamma=90");
+    std::shared_ptr<const TSweepResults> results;
+    dialog.OnFinished = [&](std::shared_ptr<const TSweepResults> finished) { results = std::move(finished); };
+    ASSERT_TRUE(dialog.StartSweep()) << dialog.ErrorText().toStdString();
+    ASSERT_TRUE(ui_testing::WaitUntil([&] { return results != nullptr; }, 120000));
+    EXPECT_EQ(results->Settings.Variants.size(), 4u);
+    std::string error;
+    ASSERT_TRUE(results->WriteRunsCsv(dir.Path() + "/window-runs.csv", &error)) << error;
+    ASSERT_TRUE(results->WriteComparisonCsv(dir.Path() + "/window-sweep.csv", &error)) << error;
+
+    QProcess batch;
+    batch.setWorkingDirectory(QString::fromStdString(dir.Path()));
+    batch.start(KELMORA_BATCH, {"--runs",      "3",
+                                "--rng",       "philox",
+                                "--seed",      "11",
+                                "--sweep",     "set_sam.num_channels=1,2",
+                                "--sweep",     "set_sam.maxR=12000,16000",
+                                "--set",       "set_sam.gamma=90",
+                                "--csv",       "batch-runs.csv",
+                                "--sweep-csv", "batch-sweep.csv",
+                                "--jobs",      "1",
+                                "--dir",       QString::fromStdString(dir.Path())});
+    ASSERT_TRUE(batch.waitForFinished(120000));
+    ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+    EXPECT_EQ(ReadFile(dir.Path() + "/window-runs.csv"), ReadFile(dir.Path() + "/batch-runs.csv"));
+    EXPECT_EQ(ReadFile(dir.Path() + "/window-sweep.csv"), ReadFile(dir.Path() + "/batch-sweep.csv"));
+}
+
+// The fields of the last sweep that read well come back at the next
+// opening, here of a sweep that another study kept from starting.
+TEST_F(SweepDialogTest, TheFieldsOfTheLastSweepAreOfferedAgain) {
+    TStudyTicket other;
+    ASSERT_TRUE(other.Take());
+    {
+        TSweepDialog dialog;
+        Fill(dialog, "set_sam.num_channels", "1,2", 40, "5");
+        EXPECT_FALSE(dialog.StartSweep());
+        EXPECT_EQ(dialog.ErrorText(), TStudyTicket::BusyText());
+    }
+    other.Release();
+    TSweepDialog again;
+    EXPECT_EQ(again.KeyEdit->text(), "set_sam.num_channels");
+    EXPECT_EQ(again.ValuesEdit->text(), "1,2");
+    EXPECT_EQ(again.RunsSpin->value(), 40);
+    EXPECT_EQ(again.SeedEdit->text(), "5");
+}
+
 // A run on the map while a sweep goes on has a run of its own: the sweep's
 // numbers stay those of the sweep alone. A second study is refused, in
 // Russian, while the first one runs.
@@ -315,6 +391,19 @@ TEST_F(SweepDialogTest, PlayDuringASweepLeavesItsNumbersAndASecondStudyIsRefused
     EXPECT_FALSE(TStudyTicket::Busy());
 }
 
+// A number of the scenario reads as the file wrote it: the shortest decimal
+// that gives the same single-precision value back.
+TEST(KeyPicker, NumbersReadAsTheFileWritesThem) {
+    const struct {
+        float Value;
+        const char* Text;
+    } cases[] = {{0.9f, "0.9"}, {0.05f, "0.05"}, {14000.0f, "14000"}, {0.00002f, "0.00002"}, {-1.5f, "-1.5"}};
+    for (const auto& one : cases) {
+        EXPECT_EQ(ScenarioNumberText(one.Value), one.Text);
+        EXPECT_EQ(std::stof(ScenarioNumberText(one.Value)), one.Value);
+    }
+}
+
 // The keys of the open scenario are offered with their values and units;
 // a key picked or typed is checked against the scenario with the values,
 // the reason of a refusal said in Russian.
@@ -324,13 +413,23 @@ TEST_F(SweepDialogTest, TheKeyPickerAndTheCheckAsYouType) {
     const int section = dialog.Picker->SectionBox->findText("set_sam");
     ASSERT_GE(section, 0);
     dialog.Picker->SectionBox->setCurrentIndex(section);
-    const int key = dialog.Picker->KeyBox->findText("maxR = 14000 m");
+    const int key = dialog.Picker->KeyBox->findText("maxR = 14000 м");
     ASSERT_GE(key, 0) << dialog.Picker->KeyBox->itemText(0).toStdString();
     EXPECT_EQ(dialog.Picker->KeyBox->findText("classid", Qt::MatchStartsWith), -1);
     dialog.Picker->KeyBox->setCurrentIndex(key);
     emit dialog.Picker->KeyBox->activated(key);
     EXPECT_EQ(dialog.KeyEdit->text(), "set_sam.maxR");
-    EXPECT_EQ(dialog.Picker->ValueLabel->text(), "сейчас: 14000 m");
+    EXPECT_EQ(dialog.Picker->ValueLabel->text(), "сейчас: 14000 м");
+    // Values as the file writes them, units in Russian; the box shows the
+    // longest key whole.
+    for (const char* shown : {"rocketRalpha = 0.05 1/м", "gamma = 120 °"})
+        EXPECT_GE(dialog.Picker->KeyBox->findText(shown), 0) << shown;
+    QCoreApplication::processEvents();
+    int widest = 0;
+    for (int i = 0; i < dialog.Picker->KeyBox->count(); ++i)
+        widest = std::max(widest,
+                          dialog.Picker->KeyBox->fontMetrics().horizontalAdvance(dialog.Picker->KeyBox->itemText(i)));
+    EXPECT_GT(dialog.Picker->KeyBox->width(), widest);
 
     struct TCase {
         const char* Key;

@@ -68,6 +68,17 @@ protected:
     TMainWindow window;
 };
 
+// The clock reads as hours, minutes and seconds: 45 min 58 s is "0:45:58",
+// never "00:45.58", which reads as a decimal.
+TEST(ModelTime, ReadsAsHoursMinutesAndSeconds) {
+    const struct {
+        unsigned Milliseconds;
+        const char* Text;
+    } cases[] = {{0, "0:00:00"},       {999, "0:00:00"},       {2758000, "0:45:58"},
+                 {3600000, "1:00:00"}, {36061000, "10:01:01"}, {4294967295u, "1193:02:47"}};
+    for (const auto& one : cases) EXPECT_EQ(FormatModelTime(one.Milliseconds), one.Text) << one.Milliseconds;
+}
+
 // A folder whose scenario does not load is refused when it is opened, with
 // the place of the fault, and stays out of the recent folders; a good one
 // shows its objects where they start before Play.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -159,12 +160,48 @@ public:
 std::string DefaultLogPath() { return (std::filesystem::current_path() / "kelmora.log").string(); }
 }  // namespace
 
+// Tab walks the fields down the rows as they stand, then to the buttons;
+// it never jumps back up.
+TEST(BatchOptions, TabFollowsTheRows) {
+    TempDir dir;
+    DefaultBatchSettings defaults;
+    TBatchOptions options;
+    options.show();
+    options.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&options));
+    // Every field enabled, so that Tab visits them all.
+    options.GeneratorBox->setCurrentIndex(1);
+    options.WriteLog->click();
+    options.NumRunsEdit->setFocus();
+    std::vector<QWidget*> visited{QApplication::focusWidget()};
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == visited.front()) break;
+        visited.push_back(QApplication::focusWidget());
+    }
+    ASSERT_GE(visited.size(), 4u);
+    EXPECT_EQ(visited.front(), options.NumRunsEdit);
+    EXPECT_EQ(visited[visited.size() - 2], options.OkButton);
+    EXPECT_EQ(visited.back(), options.BitBtn2);
+    int lastTop = -1;
+    for (QWidget* field : visited) {
+        if (!options.GroupBox1->isAncestorOf(field)) continue;
+        const int top = field->mapTo(&options, QPoint(0, 0)).y();
+        EXPECT_GE(top, lastTop - 2) << field->metaObject()->className();
+        lastTop = std::max(lastTop, top);
+    }
+    for (QWidget* field :
+         {static_cast<QWidget*>(options.GeneratorBox), static_cast<QWidget*>(options.SeedEdit),
+          static_cast<QWidget*>(options.WriteLog), static_cast<QWidget*>(options.OverridesField->Edit)})
+        EXPECT_NE(std::find(visited.begin(), visited.end(), field), visited.end()) << field->metaObject()->className();
+}
+
 TEST(BatchOptions, ControlsAndTheLogFileChoice) {
     TempDir dir;
     DefaultBatchSettings defaults;
     TBatchOptions options;
     options.show();
-    EXPECT_EQ(options.windowTitle(), "Статистика");
+    EXPECT_EQ(options.windowTitle(), "Серия прогонов");
     EXPECT_EQ(options.minimumSize(), options.maximumSize());
     // Every text is shown whole, and the seed field holds the largest seed.
     for (QAbstractButton* button : options.findChildren<QAbstractButton*>())
@@ -185,7 +222,7 @@ TEST(BatchOptions, ControlsAndTheLogFileChoice) {
     EXPECT_EQ(options.LogFile->text().toStdString(), DefaultLogPath());
     EXPECT_FALSE(options.Browse->isEnabled());
     EXPECT_EQ(options.Browse->text(), "Обзор...");
-    EXPECT_EQ(options.OkButton->text(), "Запуск");
+    EXPECT_EQ(options.OkButton->text(), "Запустить серию");
     EXPECT_TRUE(options.OkButton->isDefault());
     EXPECT_EQ(options.BitBtn2->text(), "Закрыть");
     EXPECT_EQ(options.GeneratorBox->currentText(), "классический");
@@ -316,7 +353,7 @@ TEST(BatchModeling, RunsTheScenarioAndShowsItsStatistics) {
         const bool shown = c.FailedRuns < c.Runs;
         EXPECT_EQ(script.Count("TStatWindow"), shown ? 1 : 0);
         if (shown) {
-            EXPECT_TRUE(Contains(tree, QString("Количество испытаний: %1.00").arg(c.Runs)));
+            EXPECT_TRUE(Contains(tree, QString("Количество испытаний: %1").arg(c.Runs)));
             EXPECT_EQ(seriesRuns, static_cast<std::size_t>(c.Runs));
             EXPECT_EQ(failedInSeries, static_cast<std::size_t>(c.FailedRuns));
             EXPECT_FALSE(logOpenDuringStatistics);
@@ -496,8 +533,8 @@ TEST(BatchModeling, CancellingStopsTheCurrentRunAndKeepsTheFinishedOnes) {
     EXPECT_FALSE(IsLogOpen());
 }
 
-// From the main window: its timer rests while the options are open, and a
-// single run after a batch is paced by the speed setting again.
+// From the main window: the map is still drawn while the options are open,
+// and a single run after a batch is paced by the speed setting again.
 TEST(BatchModeling, ASingleRunAfterABatchIsPacedAgain) {
     TempDir dir;
     WriteFile("war.ini", kOneObjectScenario);
@@ -522,7 +559,7 @@ TEST(BatchModeling, ASingleRunAfterABatchIsPacedAgain) {
     script.On("TBatchModeling", [](QWidget*) {});
     script.On("TStatWindow", [](QWidget* widget) { static_cast<TStatWindow*>(widget)->Close->click(); });
     window.StatButtonClick();
-    EXPECT_FALSE(timerRanDuringOptions);
+    EXPECT_TRUE(timerRanDuringOptions);
     EXPECT_TRUE(window.RedrawTimer->isActive());
     EXPECT_EQ(script.Count("TStatWindow"), 1);
 
@@ -539,6 +576,35 @@ TEST(BatchModeling, ASingleRunAfterABatchIsPacedAgain) {
     ASSERT_TRUE(ui_testing::WaitUntil([&] { return !window.IsRunning(); }));
     EXPECT_GE(clock.elapsed(), 100);
     EXPECT_EQ(script.Count("TStatWindow"), 2);
+}
+
+// A run replayed while the series dialog is open (as from the run table of
+// its statistics) plays on the map: the clock and the picture move on
+// before the dialog is closed.
+TEST(BatchModeling, AReplayUnderTheSeriesDialogIsDrawn) {
+    TempDir dir;
+    std::filesystem::copy_file(KELMORA_SOURCE_DIR "/tests/golden/sam_site/war.ini", dir.Path() + "/war.ini");
+    TMainWindow window;
+    window.show();
+    // About 5 ms per model second: the run lasts seconds, not milliseconds.
+    window.TimeTrack->setValue(30);
+    ModalScript script;
+    QString clockAtStart, clockLater;
+    bool pictureMoved = false;
+    script.On("TBatchOptions", [&](QWidget* widget) {
+        ASSERT_TRUE(window.ReplayRun(TRunIdentity{1, TRandomStart{TRandomKind::Classic, 4321, 0, 0}}));
+        clockAtStart = window.TimeLabel->text();
+        ui_testing::WaitUntil([&] { return window.TimeLabel->text() != clockAtStart; }, 5000);
+        const QImage first = window.FieldImage().copy();
+        pictureMoved = ui_testing::WaitUntil([&] { return window.FieldImage() != first; }, 5000);
+        clockLater = window.TimeLabel->text();
+        static_cast<TBatchOptions*>(widget)->BitBtn2->click();
+    });
+    window.StatButtonClick();
+    window.StopButtonClick();
+    EXPECT_EQ(script.Count("TBatchOptions"), 1);
+    EXPECT_NE(clockLater, clockAtStart);
+    EXPECT_TRUE(pictureMoved);
 }
 
 namespace {

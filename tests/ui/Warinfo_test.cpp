@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "UiTestSupport.h"
 #include "support/TestSupport.h"
+#include "ui/Comparewnd.h"
 #include "ui/RowsView.h"
 #include "ui/Warinfo.h"
 
@@ -70,6 +72,24 @@ TEST_F(InfoWindowTest, FormAsLaidOut) {
     EXPECT_TRUE(form.ObjectView->item(0, 0)->font().bold());
     EXPECT_FALSE(form.ObjectView->item(0, 1)->font().bold());
     EXPECT_EQ(NameRow(form), "Склад 1");
+}
+
+// Escape closes the secondary windows that are not dialogs, as it closes
+// the dialogs; the main window stays.
+TEST_F(InfoWindowTest, EscapeClosesTheSecondaryWindows) {
+    window.ObjectsListDblClick();
+    const auto forms = window.findChildren<TObjectInfoForm*>();
+    ASSERT_EQ(forms.size(), 1);
+    auto* compare = new TCompareWindow(&window);
+    compare->show();
+    for (QWidget* secondary : {static_cast<QWidget*>(forms[0]), static_cast<QWidget*>(compare)}) {
+        SCOPED_TRACE(secondary->metaObject()->className());
+        secondary->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(secondary));
+        QTest::keyClick(secondary, Qt::Key_Escape);
+        EXPECT_FALSE(secondary->isVisible());
+    }
+    EXPECT_TRUE(window.isVisible());
 }
 
 TEST_F(InfoWindowTest, TwoWindowsOnOneObjectRefreshIndependently) {

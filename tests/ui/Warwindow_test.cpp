@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -15,6 +16,9 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTest>
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
@@ -29,10 +33,12 @@
 #include "ui/Aboutwnd.h"
 #include "ui/ErrorBox.h"
 #include "ui/Helpwnd.h"
+#include "ui/OverridesField.h"
 #include "ui/PaintBox.h"
 #include "ui/RowsView.h"
 #include "ui/Wardrawing.h"
 #include "ui/Warinfo.h"
+#include "ui/Warstat.h"
 
 using testing_support::DispatcherScope;
 using testing_support::MakeTTH;
@@ -104,7 +110,7 @@ TEST(MainWindowLayout, ControlsAsTheFormHasThem) {
         {window.PlayButton, "Запуск (Ctrl+R)"},
         {window.PauseButton, "Пауза (F8)"},
         {window.StopButton, "Останов (Shift+F8)"},
-        {window.StatButton, "Статистика (Ctrl+B)"},
+        {window.StatButton, "Серия прогонов (Ctrl+B)"},
         {window.ZoomInButton, "Увеличение масштаба (Ctrl++)"},
         {window.ZoomOutButton, "Уменьшение масштаба (Ctrl+-)"},
         {window.ToolButton5, "О программе"}};
@@ -125,8 +131,8 @@ TEST(MainWindowLayout, ControlsAsTheFormHasThem) {
     EXPECT_EQ(window.ObjectView->horizontalHeaderItem(1)->text(), "Значения");
     EXPECT_EQ(window.UpdateButton->text(), "Обновить");
     EXPECT_EQ(window.Label1->text(), "Время:");
-    EXPECT_EQ(window.TimeLabel->text(), "--:--.--");
-    EXPECT_EQ(window.TimeLabel->toolTip(), "Текущее время модели");
+    EXPECT_EQ(window.TimeLabel->text(), "-:--:--");
+    EXPECT_EQ(window.TimeLabel->toolTip(), "Текущее время модели, ч:мм:сс");
     // The initial caption ends in a Latin c.
     EXPECT_EQ(window.SpeedLabel->text(), QString::fromUtf8("40 м") + QChar('c'));
     EXPECT_EQ(window.SpeedLabel->toolTip(), "= 1 секунда модели");
@@ -236,8 +242,60 @@ TEST(MainWindowMenu, CommandsAndTheirKeys) {
     // The users' reference is the Russian one.
     EXPECT_TRUE(help[0]->Text->toPlainText().contains("Язык файла"));
     EXPECT_TRUE(help[0]->Text->toPlainText().contains("war.ini"));
+    // As the README says: war.ini is read from the scenario's folder, the
+    // working folder plays no part.
+    EXPECT_TRUE(help[0]->Text->toPlainText().contains("из папки сценария"));
+    EXPECT_FALSE(help[0]->Text->toPlainText().contains("рабочей папки"));
     window.FormatAction->trigger();
     EXPECT_EQ(window.findChildren<THelpWindow*>().size(), 1);
+}
+
+// What the user set up is there again at the next start: the window's size,
+// its splitters, names and legend on the map, the speed; the series dialog's
+// run count and changes of keys.
+TEST(MainWindowSettings, TheWorkingStateSurvivesARestart) {
+    testing_support::TempDir dir;
+    std::filesystem::copy_file(KELMORA_SOURCE_DIR "/tests/golden/sam_site/war.ini", dir.Path() + "/war.ini");
+    for (const char* group : {"view", "windows", "batch"}) QSettings().remove(group);
+    bool names = false, legend = false;
+    QList<int> fieldSizes, listSizes;
+    {
+        TMainWindow first;
+        first.show();
+        first.resize(1000, 720);
+        QCoreApplication::processEvents();
+        first.FieldSplitter->setSizes({520, 470});
+        first.ListSplitter->setSizes({300, 300});
+        fieldSizes = first.FieldSplitter->sizes();
+        listSizes = first.ListSplitter->sizes();
+        names = !first.NamesAction->isChecked();
+        legend = !first.LegendAction->isChecked();
+        first.NamesAction->setChecked(names);
+        first.LegendAction->setChecked(legend);
+        first.TimeTrack->setValue(33);
+        TBatchOptions options(&first);
+        options.OverridesField->Fill(dir.Path());
+        options.NumRunsEdit->setValue(17);
+        options.OverridesField->Edit->setText("set_sam.maxR=45000");
+        options.OkButtonClick();
+        ASSERT_EQ(options.result(), QDialog::Accepted);
+        first.close();
+    }
+    TMainWindow second;
+    second.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second.size(), QSize(1000, 720));
+    EXPECT_EQ(second.FieldSplitter->sizes(), fieldSizes);
+    EXPECT_EQ(second.ListSplitter->sizes(), listSizes);
+    EXPECT_EQ(second.NamesAction->isChecked(), names);
+    EXPECT_EQ(second.Drawing().NamesShown(), names);
+    EXPECT_EQ(second.LegendAction->isChecked(), legend);
+    EXPECT_EQ(second.TimeTrack->value(), 33);
+    EXPECT_EQ(second.CurrentTimeScale(), TimeScaleForTrack(33, second.TimeTrack->maximum()));
+    TBatchOptions options(&second);
+    EXPECT_EQ(options.NumRunsEdit->value(), 17);
+    EXPECT_EQ(options.OverridesField->Edit->text(), "set_sam.maxR=45000");
+    for (const char* group : {"view", "windows", "batch"}) QSettings().remove(group);
 }
 
 TEST(MainWindowSpeed, TrackBarSetsTheTimeScale) {
@@ -258,7 +316,7 @@ TEST(MainWindowField, ObjectsOfTheRunningModelAndTheTimeOfOnlyItsOwnRun) {
     window.show();
     window.RedrawTimer->stop();
     window.RedrawTimerTimer();
-    EXPECT_EQ(window.TimeLabel->text(), "--:--.--");
+    EXPECT_EQ(window.TimeLabel->text(), "-:--:--");
 
     {
         DispatcherScope scope;
@@ -269,7 +327,7 @@ TEST(MainWindowField, ObjectsOfTheRunningModelAndTheTimeOfOnlyItsOwnRun) {
         window.RedrawTimerTimer();
         // A model this window did not start (a sweep's) is drawn, but its
         // time is not the time of this window's run.
-        EXPECT_EQ(window.TimeLabel->text(), "--:--.--");
+        EXPECT_EQ(window.TimeLabel->text(), "-:--:--");
         const QImage& image = window.FieldImage();
         EXPECT_EQ(image.size(), window.WarField->size());
         int yellow = 0;
@@ -279,7 +337,7 @@ TEST(MainWindowField, ObjectsOfTheRunningModelAndTheTimeOfOnlyItsOwnRun) {
     }
     // Without a run the field is black and the time keeps its last text.
     window.RedrawTimerTimer();
-    EXPECT_EQ(window.TimeLabel->text(), "--:--.--");
+    EXPECT_EQ(window.TimeLabel->text(), "-:--:--");
     const QImage& image = window.FieldImage();
     for (int y = 0; y < image.height(); y += 7)
         for (int x = 0; x < image.width(); x += 7) ASSERT_EQ(image.pixel(x, y), qRgb(0, 0, 0));
@@ -316,6 +374,63 @@ TEST(MainWindowField, ClickSelectsZoomButtonsScaleRightDragPans) {
     EXPECT_FLOAT_EQ(drawing.Centre().y, -60 / 0.0005f);
     SendMouse(window.WarField, QEvent::MouseMove, Qt::NoButton, QPoint(0, 0));
     EXPECT_FLOAT_EQ(drawing.Centre().x, 180 / 0.0005f);
+}
+
+// A click on an object of the map selects it in the list with its rows; a
+// double click opens its window; the tip over it names it with its values.
+TEST(MainWindowField, TheMapSelectsInTheListOpensAndTellsTheObject) {
+    TMainWindow window;
+    window.show();
+    DispatcherScope scope;
+    TTH* tth = MakeTTH("Склад", "6", {{"screenSize", 3000}});
+    auto* farObject = new TProtectedObject(Vector3D(-40000, 0, 0), tth);
+    farObject->SetName("Дальний");
+    auto* nearObject = new TProtectedObject(Vector3D(20000, 10000, 0), tth);
+    nearObject->SetName("Ближний");
+    window.UpdateButtonClick();
+    window.RedrawTimerTimer();
+    TWarDrawing& drawing = window.Drawing();
+    const QPoint onNear(drawing.PixelX(20000), drawing.PixelY(10000));
+
+    SendMouse(window.WarField, QEvent::MouseButtonPress, Qt::LeftButton, onNear);
+    EXPECT_EQ(SelectedName(window), "Ближний");
+    EXPECT_EQ(ViewCell(*window.ObjectView, 0, 1), "Ближний");
+
+    const QString tip = window.FieldToolTip(onNear.x(), onNear.y());
+    EXPECT_TRUE(tip.contains("Ближний")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains("Склад")) << tip.toStdString();
+    EXPECT_TRUE(window.FieldToolTip(onNear.x() + 60, onNear.y() + 60).isEmpty());
+
+    const QPoint onFar(drawing.PixelX(-40000), drawing.PixelY(0));
+    QTest::mouseDClick(window.WarField, Qt::LeftButton, Qt::NoModifier, onFar);
+    EXPECT_EQ(SelectedName(window), "Дальний");
+    const auto forms = window.findChildren<TObjectInfoForm*>();
+    ASSERT_EQ(forms.size(), 1);
+    EXPECT_EQ(forms[0]->windowTitle(), "Информация об объекте: Дальний");
+}
+
+// The names and labels of a large scenario never overlap, however far it
+// is zoomed in from the view of all its objects; they stay in the field.
+TEST(MainWindowField, LabelsNeverOverlapOnTheLargeScenario) {
+    ModalWatcher modals;
+    TMainWindow window(nullptr, KELMORA_SOURCE_DIR "/scenarios/large");
+    window.resize(1024, 700);
+    window.show();
+    ASSERT_TRUE(window.OpenScenarioFolder(KELMORA_SOURCE_DIR "/scenarios/large"));
+    window.FitClick();
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        window.RedrawTimerTimer();
+        const std::vector<TPlacedLabel>& placed = window.Drawing().PlacedLabels();
+        EXPECT_GE(placed.size(), 3u);
+        const TLabelBox field{0, 0, window.WarField->width(), window.WarField->height()};
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            EXPECT_TRUE(placed[i].Box.Inside(field)) << placed[i].Text;
+            for (std::size_t j = i + 1; j < placed.size(); ++j)
+                EXPECT_FALSE(placed[i].Box.Intersects(placed[j].Box)) << placed[i].Text << " / " << placed[j].Text;
+        }
+        window.ZoomInButtonClick();
+    }
 }
 
 class ObjectListTest : public ::testing::Test {
@@ -647,8 +762,9 @@ TEST_F(RunWindowTest, TheDemoScenarioRunsToItsStatistics) {
     EXPECT_EQ(modals.RecordedRuns, (std::vector<int>{1}));
     // The time of the run's last event, tens of model minutes into the
     // battle, however early the last redraw came in the unpaced run.
-    const QString time = window.TimeLabel->text();
-    EXPECT_GE(time.left(2).toInt() * 60 + time.mid(3, 2).toInt(), 10) << time.toStdString();
+    const QStringList time = window.TimeLabel->text().split(':');
+    ASSERT_EQ(time.size(), 3) << window.TimeLabel->text().toStdString();
+    EXPECT_GE(time[0].toInt() * 60 + time[1].toInt(), 10) << window.TimeLabel->text().toStdString();
     EXPECT_EQ(WarStatistics.load(), nullptr);
 }
 
