@@ -353,11 +353,9 @@ void TIniDocument::Scan() {
         }
     }
     for (const TScanner::TInclude& include : scanner.Includes)
-        Statements[static_cast<std::size_t>(include.File)].push_back(
-            TStatement{include.Begin, include.End, {}, true});
+        Statements[static_cast<std::size_t>(include.File)].push_back(TStatement{include.Begin, include.End, {}, true});
     for (auto& list : Statements)
-        std::sort(list.begin(), list.end(),
-                  [](const TStatement& a, const TStatement& b) { return a.Begin < b.Begin; });
+        std::sort(list.begin(), list.end(), [](const TStatement& a, const TStatement& b) { return a.Begin < b.Begin; });
 }
 
 const TIniDocument::TSectionPlace& TIniDocument::Place(const std::string& section) const {
@@ -405,7 +403,8 @@ std::string FixedFromShortest(float value) {
     else if (static_cast<std::size_t>(point) >= digits.size())
         fixed = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
     else
-        fixed = digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+        fixed =
+            digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
     return (value < 0 ? "-" : "") + fixed;
 }
 }  // namespace
@@ -486,7 +485,8 @@ void TIniDocument::RemoveLines(int file, std::vector<std::pair<std::size_t, std:
         // them goes, so that the sections around stay one blank line apart.
         const bool blankBefore = begin == 0 || IsBlankLine(bytes, LineBegin(bytes, begin - 1), begin);
         const std::size_t nextEnd = LineEnd(bytes, begin);
-        if (blankBefore && begin < bytes.size() && IsBlankLine(bytes, begin, nextEnd)) bytes.erase(begin, nextEnd - begin);
+        if (blankBefore && begin < bytes.size() && IsBlankLine(bytes, begin, nextEnd))
+            bytes.erase(begin, nextEnd - begin);
     }
 }
 
@@ -500,7 +500,8 @@ void TIniDocument::RemoveKey(const std::string& section, const std::string& key)
         const std::string& bytes = FileList[static_cast<std::size_t>(assignment.KeyFile)].Bytes;
         const std::size_t begin = LineBegin(bytes, assignment.KeyBegin);
         const std::size_t end = LineEnd(bytes, assignment.ValueEnd);
-        if (OnlyBlanksOrComment(bytes, begin, assignment.KeyBegin) && OnlyBlanksOrComment(bytes, assignment.ValueEnd, end))
+        if (OnlyBlanksOrComment(bytes, begin, assignment.KeyBegin) &&
+            OnlyBlanksOrComment(bytes, assignment.ValueEnd, end))
             ranges[assignment.KeyFile].emplace_back(begin, end);
         else
             ranges[assignment.KeyFile].emplace_back(assignment.KeyBegin, assignment.ValueEnd);
@@ -599,9 +600,8 @@ void TIniDocument::SaveAs(const std::string& folder) {
         const fs::path spelled(FileList[i].Spelled);
         fs::path name = spelled;
         if (i == 0 && spelled.is_absolute()) name = spelled.filename();
-        const bool outside = name.is_absolute() || std::any_of(name.begin(), name.end(), [](const fs::path& part) {
-                                 return part == "..";
-                             });
+        const bool outside = name.is_absolute() ||
+                             std::any_of(name.begin(), name.end(), [](const fs::path& part) { return part == ".."; });
         if (outside)
             throw TDocumentError("'" + Printable(FileList[i].Spelled) +
                                  "' is outside the scenario's folder: it cannot be saved into '" + folder + "'");

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "scenario/IniDocument.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/FuzzScenario.h"
+#include "scenario/IniDocument.h"
 #include "scenario/Overrides.h"
 #include "support/TestSupport.h"
 
@@ -73,8 +72,7 @@ void ExpectRoundTrip(const TScenarioFile& scenario, const std::string& label) {
     TempDir out;
     const std::string folder = out.Path() + "/copy";
     document.SaveAs(folder);
-    for (const auto& [spelled, bytes] : sources)
-        EXPECT_EQ(ReadFile(folder + "/" + spelled), bytes) << spelled;
+    for (const auto& [spelled, bytes] : sources) EXPECT_EQ(ReadFile(folder + "/" + spelled), bytes) << spelled;
     // The copy reads as the source does.
     EXPECT_TRUE(SameData(ReadData(TScenarioFile(folder, "war.ini")), ReadData(scenario), true, why)) << why;
 }
@@ -134,12 +132,11 @@ TEST(IniDocumentRoundTrip, SpellingsKeptAsWritten) {
     const TCase cases[] = {
         {"CR LF line ends, no line end at the end", "[a]\r\nx = 1\r\ny=2.50\r\n\r\n[b]\r\nname = \"b\"", ""},
         {"byte-order mark, UTF-8 names", "\xEF\xBB\xBF[a]\nname = \"\xD0\x97\xD0\xA0\xD0\x9A\"\n", ""},
-        {"Windows-1251 names", "[a]\nname = \"\xC7\xD0\xCA-1\" ; \xEA\xEE\xEC\xEC\xE5\xED\xF2\xE0\xF0\xE8\xE9\n",
-         ""},
+        {"Windows-1251 names", "[a]\nname = \"\xC7\xD0\xCA-1\" ; \xEA\xEE\xEC\xEC\xE5\xED\xF2\xE0\xF0\xE8\xE9\n", ""},
         {"escapes and a string over two lines", "[a]\nname = \"say \\\"hi\\\" \\\\ there\nand on\"\n", ""},
         {"tabs, odd spacing, comments of both kinds", "# head\n\t[ a ]\t; c\n  x\t=\t-0.5   # c\n;\n", ""},
-        {"a section continued in an include, the include twice",
-         "[a]\nx = 1\n{inc.ini}\n[b]\ny = 2\n{inc.ini}\n", "z = 3 ; in whichever section is open\n"},
+        {"a section continued in an include, the include twice", "[a]\nx = 1\n{inc.ini}\n[b]\ny = 2\n{inc.ini}\n",
+         "z = 3 ; in whichever section is open\n"},
         {"a key given twice, the later holds", "[a]\nx = 1\nx = 2\n", ""},
     };
     for (const TCase& item : cases) {
@@ -176,8 +173,7 @@ TLineChange ChangedLines(const std::string& before, const std::string& after) {
     std::size_t head = 0;
     while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
     std::size_t tail = 0;
-    while (tail + head < a.size() && tail + head < b.size() && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
-        ++tail;
+    while (tail + head < a.size() && tail + head < b.size() && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
     return {{a.begin() + static_cast<std::ptrdiff_t>(head), a.end() - static_cast<std::ptrdiff_t>(tail)},
             {b.begin() + static_cast<std::ptrdiff_t>(head), b.end() - static_cast<std::ptrdiff_t>(tail)}};
 }
@@ -201,7 +197,8 @@ struct TEditCase {
 
 std::vector<TEditCase> EditCases() {
     return {
-        {"move an object (X and Y)", "scenarios/demo",
+        {"move an object (X and Y)",
+         "scenarios/demo",
          [](TIniDocument& d) {
              d.SetNumber("obj_sam_1", "X", TIniDocument::FormatNumber(101234.5f));
              d.SetNumber("obj_sam_1", "Y", "-29000");
@@ -209,22 +206,34 @@ std::vector<TEditCase> EditCases() {
          "war.ini",
          {{"X = 100000\n", "Y = -30000\n"}, {"X = 101234.5\n", "Y = -29000\n"}},
          {"obj_sam_1.X=101234.5", "obj_sam_1.Y=-29000"}},
-        {"a key of a set shared by three SAM sites, with its comment", "scenarios/demo",
-         [](TIniDocument& d) { d.SetNumber("set_sam", "maxR", "42000"); }, "war.ini",
+        {"a key of a set shared by three SAM sites, with its comment",
+         "scenarios/demo",
+         [](TIniDocument& d) { d.SetNumber("set_sam", "maxR", "42000"); },
+         "war.ini",
          {{"maxR = 45000            ; outer range of the fire sector\n"},
           {"maxR = 42000            ; outer range of the fire sector\n"}},
          {"set_sam.maxR=42000"}},
-        {"a key of a set in an included file", "scenarios/large",
-         [](TIniDocument& d) { d.SetNumber("set_radar", "maxR", "0.9"); }, "sets.ini",
+        {"a key of a set in an included file",
+         "scenarios/large",
+         [](TIniDocument& d) { d.SetNumber("set_radar", "maxR", "0.9"); },
+         "sets.ini",
          {{"maxR = 160000           ; horizontal range of the zone\n"},
-          {"maxR = 0.9           ; horizontal range of the zone\n"}}, {"set_radar.maxR=0.9"}},
-        {"a string, in quotes", "tests/golden/radar_raid",
-         [](TIniDocument& d) { d.SetString("obj_sam", "name", "SAM \"north\""); }, "war.ini",
-         {{"name = \"SAM\"\n"}, {"name = \"SAM \\\"north\\\"\"\n"}}, {"obj_sam.name=\"SAM \"north\"\""}},
-        {"a key the set lacks goes after its last key, in its file", "tests/golden/radar_raid",
-         [](TIniDocument& d) { d.SetNumber("set_depot", "krivR", "7"); }, "sets.ini",
-         {{}, {"krivR = 7\n"}}, {"set_depot.krivR=7"}},
-        {"add an object", "tests/golden/radar_raid",
+          {"maxR = 0.9           ; horizontal range of the zone\n"}},
+         {"set_radar.maxR=0.9"}},
+        {"a string, in quotes",
+         "tests/golden/radar_raid",
+         [](TIniDocument& d) { d.SetString("obj_sam", "name", "SAM \"north\""); },
+         "war.ini",
+         {{"name = \"SAM\"\n"}, {"name = \"SAM \\\"north\\\"\"\n"}},
+         {"obj_sam.name=\"SAM \"north\"\""}},
+        {"a key the set lacks goes after its last key, in its file",
+         "tests/golden/radar_raid",
+         [](TIniDocument& d) { d.SetNumber("set_depot", "krivR", "7"); },
+         "sets.ini",
+         {{}, {"krivR = 7\n"}},
+         {"set_depot.krivR=7"}},
+        {"add an object",
+         "tests/golden/radar_raid",
          [](TIniDocument& d) {
              d.AddSection("obj_sam_2", {{"section_type", "\"object\""},
                                         {"name", "\"SAM 2\""},
@@ -235,18 +244,23 @@ std::vector<TEditCase> EditCases() {
          },
          "war.ini",
          {{},
-          {"\n", "[obj_sam_2]\n", "section_type = \"object\"\n", "name = \"SAM 2\"\n", "tth = \"SAM\"\n",
-           "X = -3000\n", "Y = 1000\n", "Z = 0\n"}},
+          {"\n", "[obj_sam_2]\n", "section_type = \"object\"\n", "name = \"SAM 2\"\n", "tth = \"SAM\"\n", "X = -3000\n",
+           "Y = 1000\n", "Z = 0\n"}},
          {}},
-        {"delete an object, its blank line with it", "tests/golden/radar_raid",
-         [](TIniDocument& d) { d.RemoveSection("obj_sam"); }, "war.ini",
+        {"delete an object, its blank line with it",
+         "tests/golden/radar_raid",
+         [](TIniDocument& d) { d.RemoveSection("obj_sam"); },
+         "war.ini",
          {{"[obj_sam]\n", "section_type = \"object\"\n", "name = \"SAM\"\n", "tth = \"SAM\"\n", "X = 2000\n",
            "Y = -2000\n", "Z = 0\n", "\n"},
           {}},
          {}},
-        {"rename a section", "tests/golden/radar_raid",
-         [](TIniDocument& d) { d.RenameSection("obj_depot", "obj_store"); }, "war.ini",
-         {{"[obj_depot]\n"}, {"[obj_store]\n"}}, {}},
+        {"rename a section",
+         "tests/golden/radar_raid",
+         [](TIniDocument& d) { d.RenameSection("obj_depot", "obj_store"); },
+         "war.ini",
+         {{"[obj_depot]\n"}, {"[obj_store]\n"}},
+         {}},
     };
 }
 
@@ -307,15 +321,21 @@ TEST(IniDocument, AddedKeysFollowTheFileSpacingAndLineEnds) {
     document.SetNumber("a", "w", "3");
     document.SetNumber("b", "z", "4");
     document.AddSection("c", {{"name", "\"c\""}});
-    EXPECT_EQ(document.Files()[0].Bytes, "[a]\r\n\tx=1 ; one\r\n\tw=3\r\n[b]\r\ny = 2\r\nz = 4\r\n\r\n[c]\r\nname = \"c\"\r\n");
+    EXPECT_EQ(document.Files()[0].Bytes,
+              "[a]\r\n\tx=1 ; one\r\n\tw=3\r\n[b]\r\ny = 2\r\nz = 4\r\n\r\n[c]\r\nname = \"c\"\r\n");
 }
 
 TEST(IniDocument, NumbersAreWrittenAsTheFileWouldWriteThem) {
     const struct {
         float Value;
         const char* Written;
-    } cases[] = {{0.9f, "0.9"}, {-29000.0f, "-29000"}, {101234.5f, "101234.5"}, {0.0f, "0"},
-                 {1e-7f, "0.0000001"}, {16777216.0f, "16777216"}, {3.4028235e38f, "340282350000000000000000000000000000000"}};
+    } cases[] = {{0.9f, "0.9"},
+                 {-29000.0f, "-29000"},
+                 {101234.5f, "101234.5"},
+                 {0.0f, "0"},
+                 {1e-7f, "0.0000001"},
+                 {16777216.0f, "16777216"},
+                 {3.4028235e38f, "340282350000000000000000000000000000000"}};
     for (const auto& item : cases) {
         const std::string written = TIniDocument::FormatNumber(item.Value);
         EXPECT_EQ(written, item.Written);
