@@ -30,8 +30,8 @@ int SaveScenario(const TCommandLineOptions& options, const TScenarioOverrides* o
         // Refusals come before anything is written; a failure to write
         // names its file.
         const std::string message = DisplayText(failure.GetMessage());
-        const bool refused = message.find("cannot write") == std::string::npos &&
-                             message.find("cannot make") == std::string::npos;
+        const bool refused =
+            message.find("cannot write") == std::string::npos && message.find("cannot make") == std::string::npos;
         Fail("--save-scenario: " + message);
         return refused ? kExitUsage : kExitRunFailed;
     }

@@ -579,6 +579,19 @@ std::string TIniDocument::EncodeFor(const std::string& section, std::string_view
     return FileList[static_cast<std::size_t>(file)].Cp1251 ? Utf8ToCp1251(utf8) : std::string(utf8);
 }
 
+std::vector<std::string> TIniDocument::Texts() const {
+    std::vector<std::string> texts;
+    for (const TFile& file : FileList) texts.push_back(file.Bytes);
+    return texts;
+}
+
+void TIniDocument::Restore(const std::vector<std::string>& texts) {
+    if (texts.size() != FileList.size())
+        throw TDocumentError("the texts restored are not those of the scenario's files");
+    for (std::size_t i = 0; i < texts.size(); ++i) FileList[i].Bytes = texts[i];
+    Scan();
+}
+
 void TIniDocument::Save() {
     for (TFile& file : FileList) {
         if (!file.Modified()) continue;

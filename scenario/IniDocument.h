@@ -111,6 +111,11 @@ public:
     // A string as quoted in the file.
     static std::string Quote(const std::string& bytes);
 
+    // The bytes of every file, and those bytes put back (an undo): the set
+    // of files stays the one read.
+    std::vector<std::string> Texts() const;
+    void Restore(const std::vector<std::string>& texts);
+
     // Writes every changed file in place, each atomically with its mode
     // kept. Fails with TDocumentError naming the file; files written
     // before the failure stay written.
