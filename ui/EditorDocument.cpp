@@ -44,8 +44,12 @@ class TTextEdit : public QUndoCommand {
 public:
     TTextEdit(TEditorDocument& document, const QString& name, int mergeId, QString mergeKey,
               std::vector<std::string> before, std::vector<std::string> after)
-        : QUndoCommand(name), Document(document), MergeId(mergeId), MergeKey(std::move(mergeKey)),
-          Before(std::move(before)), After(std::move(after)) {}
+        : QUndoCommand(name),
+          Document(document),
+          MergeId(mergeId),
+          MergeKey(std::move(mergeKey)),
+          Before(std::move(before)),
+          After(std::move(after)) {}
 
     void undo() override { Put(Before); }
     void redo() override { Put(After); }
@@ -119,8 +123,7 @@ QStringList TEditorDocument::SetNames() const {
 
 QString TEditorDocument::SetSection(const QString& setName) const {
     for (const auto& [name, keys] : Document.Data())
-        if (IsOfType(Document.Data(), name, "tth") &&
-            FromBytes(StringOf(Document.Data(), name, "name")) == setName)
+        if (IsOfType(Document.Data(), name, "tth") && FromBytes(StringOf(Document.Data(), name, "name")) == setName)
             return QString::fromStdString(name);
     return {};
 }
@@ -180,34 +183,35 @@ bool TEditorDocument::SetValue(const QString& section, const QString& key, const
     const std::string text = value.trimmed().toStdString();
     const Ini::TIniValue* existing = Find(Document.Data(), s, k.c_str());
     float number = 0;
-    const bool asNumber = existing && existing->Type != Ini::vtNone ? existing->Type == Ini::vtNumber
-                                                                     : Ini::ParseNumber(text, number);
-    return Record(QStringLiteral("Изменение %1: %2").arg(DisplayName(section), key), -1, {},
-                  [&] {
-                      if (asNumber)
-                          Document.SetNumber(s, k, text);
-                      else
-                          Document.SetString(s, k, Document.EncodeFor(s, value.toStdString()));
-                  },
-                  error);
+    const bool asNumber =
+        existing && existing->Type != Ini::vtNone ? existing->Type == Ini::vtNumber : Ini::ParseNumber(text, number);
+    return Record(
+        QStringLiteral("Изменение %1: %2").arg(DisplayName(section), key), -1, {},
+        [&] {
+            if (asNumber)
+                Document.SetNumber(s, k, text);
+            else
+                Document.SetString(s, k, Document.EncodeFor(s, value.toStdString()));
+        },
+        error);
 }
 
 bool TEditorDocument::Move(const QString& section, double x, double y, QString* error) {
     const std::string s = section.toStdString();
-    return Record(QStringLiteral("Перемещение %1").arg(DisplayName(section)), 1, section,
-                  [&] {
-                      if (!IsOfType(Document.Data(), s, "object"))
-                          throw TException("[" + s + "] is not an object: it has no place on the map");
-                      Document.SetNumber(s, "X", Ini::TIniDocument::FormatNumber(static_cast<float>(std::round(x))));
-                      Document.SetNumber(s, "Y", Ini::TIniDocument::FormatNumber(static_cast<float>(std::round(y))));
-                  },
-                  error);
+    return Record(
+        QStringLiteral("Перемещение %1").arg(DisplayName(section)), 1, section,
+        [&] {
+            if (!IsOfType(Document.Data(), s, "object"))
+                throw TException("[" + s + "] is not an object: it has no place on the map");
+            Document.SetNumber(s, "X", Ini::TIniDocument::FormatNumber(static_cast<float>(std::round(x))));
+            Document.SetNumber(s, "Y", Ini::TIniDocument::FormatNumber(static_cast<float>(std::round(y))));
+        },
+        error);
 }
 
 QString TEditorDocument::FreeSection(const QString& prefix) const {
     QString base;
-    for (QChar c : prefix)
-        base += (c.isLetterOrNumber() && c.unicode() < 0x80) || c == '_' ? c : QChar('_');
+    for (QChar c : prefix) base += (c.isLetterOrNumber() && c.unicode() < 0x80) || c == '_' ? c : QChar('_');
     if (base.isEmpty() || base[0].isDigit()) base.prepend("obj_");
     for (int n = 1;; ++n) {
         const QString name = base + "_" + QString::number(n);
@@ -229,12 +233,13 @@ QString TEditorDocument::AddObject(const QString& setName, double x, double y, Q
         QStringLiteral("Добавление %1").arg(name), -1, {},
         [&] {
             Document.AddSection(
-                s, {{"section_type", "\"object\""},
-                    {"name", Ini::TIniDocument::Quote(Document.EncodeFor(setSection.toStdString(), name.toStdString()))},
-                    {"tth", Ini::TIniDocument::Quote(setBytes)},
-                    {"X", Ini::TIniDocument::FormatNumber(static_cast<float>(std::round(x)))},
-                    {"Y", Ini::TIniDocument::FormatNumber(static_cast<float>(std::round(y)))},
-                    {"Z", "0"}});
+                s,
+                {{"section_type", "\"object\""},
+                 {"name", Ini::TIniDocument::Quote(Document.EncodeFor(setSection.toStdString(), name.toStdString()))},
+                 {"tth", Ini::TIniDocument::Quote(setBytes)},
+                 {"X", Ini::TIniDocument::FormatNumber(static_cast<float>(std::round(x)))},
+                 {"Y", Ini::TIniDocument::FormatNumber(static_cast<float>(std::round(y)))},
+                 {"Z", "0"}});
         },
         error);
     return added ? section : QString();
@@ -280,14 +285,16 @@ bool TEditorDocument::Remove(const QString& section, QString* error) {
             *error = QStringLiteral("Набор «%1» используют: %2").arg(DisplayName(section), references.join(", "));
         return false;
     }
-    return Record(QStringLiteral("Удаление %1").arg(DisplayName(section)), -1, {},
-                  [&] { Document.RemoveSection(section.toStdString()); }, error);
+    return Record(
+        QStringLiteral("Удаление %1").arg(DisplayName(section)), -1, {},
+        [&] { Document.RemoveSection(section.toStdString()); }, error);
 }
 
 QStringList TEditorDocument::LoadProblems() const {
     const TScenarioFile scenario(Document.Folder(), Document.MainName());
     QStringList problems;
-    for (const std::string& problem : CheckOverrides(scenario, TScenarioOverrides())) problems << RussianMessage(problem);
+    for (const std::string& problem : CheckOverrides(scenario, TScenarioOverrides()))
+        problems << RussianMessage(problem);
     return problems;
 }
 

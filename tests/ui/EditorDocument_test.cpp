@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/EditorDocument.h"
-
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <filesystem>
 
 #include "support/TestSupport.h"
+#include "ui/EditorDocument.h"
 
 using testing_support::ReadFile;
 using testing_support::TempDir;
