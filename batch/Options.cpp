@@ -165,6 +165,12 @@ void Declare(CLI::App& app, TCommandLineOptions& options, TTypedValues& typed) {
                    "write the comparison of the sweep's variants to FILE (UTF-8,\n"
                    "RFC 4180, one row per variant)")
         ->type_name("FILE");
+    app.add_option("--save-scenario", options.SaveScenario,
+                   "run nothing: write the scenario with the values of --set into\n"
+                   "FOLDER (war.ini and every file it includes, as they are but\n"
+                   "for those values); FOLDER is made when missing and may not be\n"
+                   "the scenario's own")
+        ->type_name("FOLDER");
     app.add_option("--jobs", typed.Jobs,
                    "compute the runs of a philox series or sweep on N threads,\n"
                    "1 to 1024 (default: as many as the processor cores the tool\n"
@@ -224,7 +230,7 @@ std::string CheckSweep(const CLI::App& app, const TCommandLineOptions& options) 
 
 // The checks CLI11 leaves to us; empty when the options are good.
 std::string Check(const CLI::App& app, TCommandLineOptions& options, const TTypedValues& typed) {
-    for (const char* name : {"--dir", "--log", "--report", "--csv", "--trace", "--sweep-csv"}) {
+    for (const char* name : {"--dir", "--log", "--report", "--csv", "--trace", "--sweep-csv", "--save-scenario"}) {
         const CLI::Option* option = app.get_option(name);
         if (option->count() > 0 && option->as<std::string>().empty())
             return std::string("option ") + name + " needs a non-empty value";
@@ -235,6 +241,9 @@ std::string Check(const CLI::App& app, TCommandLineOptions& options, const TType
         return "--jobs takes a whole number from 1 to " + std::to_string(TCommandLineOptions::kMaxJobs);
     if (app.count("--max-model-time") > 0 && !ParseModelTime(typed.MaxModelTime, options.MaxModelTime))
         return "--max-model-time takes a number of seconds from 0.001 to 1800000";
+    if (app.count("--save-scenario") > 0)
+        for (const char* name : {"--sweep", "--sweep-csv", "--log", "--report", "--csv", "--trace"})
+            if (app.count(name) > 0) return std::string("--save-scenario runs nothing: it cannot be used with ") + name;
     const std::string generator = CheckGenerator(app, options, typed);
     if (!generator.empty()) return generator;
     return CheckSweep(app, options);

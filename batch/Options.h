@@ -40,6 +40,9 @@ struct TCommandLineOptions {
     // Threads computing the runs of a philox series or sweep; 0 until
     // given: as many as the process may use (DefaultJobs).
     int Jobs = 0;
+    // The folder --save-scenario writes the scenario into, with the
+    // overrides applied, instead of running it.
+    std::string SaveScenario;
     // No progress line on a terminal.
     bool Quiet = false;
     bool Help = false;

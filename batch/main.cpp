@@ -21,6 +21,7 @@
 #include "batch/PartialCsv.h"
 #include "batch/Progress.h"
 #include "batch/RepeatWarning.h"
+#include "batch/SaveScenario.h"
 #include "batch/Sweep.h"
 #include "core/Encoding.h"
 #include "core/Log.h"
@@ -237,6 +238,8 @@ int Run(TCommandLineOptions options, TMpiJob* job) {
         overrides = ReadOverrides(options);
         if (!overrides) return kExitUsage;
     }
+    if (!options.SaveScenario.empty())
+        return job && job->Rank() != 0 ? kExitClean : SaveScenario(options, overrides.get());
     if (!OutputsWritable(options)) return kExitUsage;
     if (!job || job->Rank() == 0) WarnAboutScenario(options, overrides.get());
     if (job && !job->Prepare(options, OverrideComments(overrides.get()))) return kExitUsage;

@@ -17,6 +17,7 @@
 #include "core/Encoding.h"
 #include "python/ScenarioCheck.h"
 #include "python/SeriesCall.h"
+#include "scenario/IniDocument.h"
 #include "series/ThreadedSeries.h"
 #include "stats/Report.h"
 #include "stats/SeriesReport.h"
@@ -204,6 +205,20 @@ py::list CheckScenarioCall(const std::string& folder, const std::string& file,
     return ProblemList(problems);
 }
 
+// The scenario with the overrides written into the folder as
+// kelmora-batch --save-scenario writes it; a refusal raises with its message.
+void SaveScenarioCall(const std::string& folder, const std::string& file, const std::vector<std::string>& overrideTexts,
+                      const std::string& target) {
+    py::gil_scoped_release nogil;
+    std::vector<TScenarioProblem> problems;
+    const TScenarioOverrides overrides = ParseOverrides(overrideTexts, problems);
+    if (!problems.empty()) throw TException(problems.front().Message);
+    Ini::TIniDocument document;
+    document.Read(TScenarioFile(folder, file));
+    Ini::ApplyOverrides(document, overrides);
+    document.SaveAs(target);
+}
+
 py::dict RunSeriesCall(const std::string& folder, const std::string& file,
                        const std::vector<std::string>& overrideTexts, int runs, int firstRun, bool philox,
                        std::uint64_t seed, std::optional<double> maxModelTime, int jobs, py::object progress) {
@@ -303,6 +318,8 @@ PYBIND11_MODULE(_kelmora, module) {
     });
     module.def("check_scenario", &CheckScenarioCall, py::arg("folder"), py::arg("file"), py::arg("overrides"),
                "Loads the scenario file in the folder with the overrides as a series would; the problems found.");
+    module.def("save_scenario", &SaveScenarioCall, py::arg("folder"), py::arg("file"), py::arg("overrides"),
+               py::arg("target"), "Writes the scenario with the overrides into the target folder.");
     module.def("run_series", &RunSeriesCall, py::arg("folder"), py::arg("file"), py::arg("overrides"), py::arg("runs"),
                py::arg("first_run"), py::arg("philox"), py::arg("seed"), py::arg("max_model_time"), py::arg("jobs"),
                py::arg("progress"), "Runs a series; what kelmora-batch would write of it.");

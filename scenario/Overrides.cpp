@@ -22,7 +22,9 @@ bool IsSetParameter(const Ini::TIniSection& section, const std::string& key) {
            key != "section_type" && key != "name" && key != "classid";
 }
 
-Ini::TIniValue ValueFor(const TScenarioOverride& item, const Ini::TIniSection& section) {
+}  // namespace
+
+Ini::TIniValue OverrideValue(const TScenarioOverride& item, const Ini::TIniSection& section) {
     const auto existing = section.find(item.Key);
     const bool present = existing != section.end() && existing->second.Type != Ini::vtNone;
     Ini::TIniValue value;
@@ -41,13 +43,11 @@ Ini::TIniValue ValueFor(const TScenarioOverride& item, const Ini::TIniSection& s
     return value;
 }
 
-}  // namespace
-
 void TScenarioOverrides::ApplyTo(Ini::TIniData& data) const {
     for (const TScenarioOverride& item : List) {
         const auto section = data.find(item.Section);
         if (section == data.end()) throw TBadOverride(item, "the scenario has no section [" + item.Section + "]");
-        section->second[item.Key] = ValueFor(item, section->second);
+        section->second[item.Key] = OverrideValue(item, section->second);
     }
 }
 

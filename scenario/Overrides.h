@@ -53,6 +53,10 @@ private:
     std::vector<TScenarioOverride> List;
 };
 
+// The value an override gives its key in the section, typed as ApplyTo
+// types it; fails as ApplyTo does for a number that is needed and not given.
+Ini::TIniValue OverrideValue(const TScenarioOverride& item, const Ini::TIniSection& section);
+
 // An override that cannot be applied; the message names the section and
 // the key.
 class TBadOverride : public TException {

@@ -361,6 +361,20 @@ class Scenario:
     def __repr__(self):
         return "kelmora.Scenario(%r, overrides=%r)" % (self.path, self.overrides)
 
+    def save(self, folder):
+        """Writes the scenario, its overrides in its files, into the folder
+        (made when missing) and returns it as a Scenario of its own: the
+        files as they were but for the lines of the overridden keys, as
+        kelmora-batch --save-scenario writes them. Raises ScenarioError for
+        the scenario's own folder, a folder that would take one of its files,
+        or a file that cannot be written."""
+        target = os.path.abspath(os.fspath(folder))
+        try:
+            _kelmora.save_scenario(self.folder, self.file, self._overrides, target)
+        except RuntimeError as failure:
+            raise ScenarioError([{"message": str(failure), "file": target}]) from None
+        return Scenario(os.path.join(target, self.file))
+
     def series(self, runs, rng="philox", seed=None, first_run=1, jobs=None, max_model_time=None, progress=None):
         """Runs a series of runs and returns a SeriesResult.
 
