@@ -30,6 +30,7 @@
 #include "scenario/Loader.h"
 #include "scenario/OverrideCheck.h"
 #include "scenario/Overrides.h"
+#include "scenario/Snapshot.h"
 #include "series/SeriesRunner.h"
 #include "series/ThreadedSeries.h"
 #include "stats/Report.h"
@@ -181,6 +182,18 @@ std::unique_ptr<TWarStatistics> RunOnThreads(
     return std::move(outcome.Record);
 }
 
+// The scenario read once: every run of the series builds from the bytes read
+// here, whatever happens to the files meanwhile. A scenario that cannot be
+// read is left to the runs, which fail with the reader's message.
+TScenarioFile StudyScenario(const TCommandLineOptions& options) {
+    const TScenarioFile scenario = ScenarioOf(options);
+    try {
+        return TScenarioSnapshot::Bound(scenario, TScenarioSnapshot::Take(scenario));
+    } catch (const TException&) {
+        return scenario;
+    }
+}
+
 int FailedRunsOf(const TWarStatistics* record) {
     int failed = 0;
     if (record)
@@ -230,7 +243,7 @@ int Run(TCommandLineOptions options, TMpiJob* job) {
     TSeriesSettings settings;
     settings.FirstRun = options.FirstRun;
     settings.RunCount = options.Runs;
-    settings.Run.Scenario = ScenarioOf(options);
+    settings.Run.Scenario = StudyScenario(options);
     settings.Run.Observer = trace.get();
     settings.Run.Overrides = overrides.get();
     settings.Run.MaxModelTime = options.MaxModelTime;
