@@ -40,6 +40,13 @@ struct TCommandLineOptions {
     // Threads computing the runs of a philox series or sweep; 0 until
     // given: as many as the process may use (DefaultJobs).
     int Jobs = 0;
+    // The study store, and what to do with it: record the series (alone),
+    // list its studies, write a stored study's outputs (StudyId), or extend
+    // it by ExtendBy runs.
+    std::string StoreFile;
+    bool ListStudies = false;
+    std::int64_t StudyId = 0;
+    int ExtendBy = 0;
     // No progress line on a terminal.
     bool Quiet = false;
     bool Help = false;

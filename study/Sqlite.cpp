@@ -63,16 +63,15 @@ TSqliteStatement& TSqliteStatement::Bind(int index, double value) {
 }
 
 TSqliteStatement& TSqliteStatement::Bind(int index, std::string_view text) {
-    const int code =
-        sqlite3_bind_text64(Statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    const int code = sqlite3_bind_text64(Statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     if (code != SQLITE_OK) Db.Fail(Sql, code);
     return *this;
 }
 
 TSqliteStatement& TSqliteStatement::BindBlob(int index, std::string_view bytes) {
     // An empty file is an empty blob, not NULL.
-    const int code = sqlite3_bind_blob64(Statement, index, bytes.empty() ? "" : bytes.data(), bytes.size(),
-                                         SQLITE_TRANSIENT);
+    const int code =
+        sqlite3_bind_blob64(Statement, index, bytes.empty() ? "" : bytes.data(), bytes.size(), SQLITE_TRANSIENT);
     if (code != SQLITE_OK) Db.Fail(Sql, code);
     return *this;
 }

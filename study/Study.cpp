@@ -3,12 +3,9 @@
 
 const char* StudyStateName(TStudyState state) {
     switch (state) {
-        case TStudyState::Running:
-            return "running";
-        case TStudyState::Complete:
-            return "complete";
-        case TStudyState::Interrupted:
-            return "interrupted";
+        case TStudyState::Running: return "running";
+        case TStudyState::Complete: return "complete";
+        case TStudyState::Interrupted: return "interrupted";
     }
     return "running";
 }

@@ -29,7 +29,8 @@ CREATE TABLE IF NOT EXISTS study (
     first_run INTEGER NOT NULL,
     runs_asked INTEGER NOT NULL,
     max_model_time INTEGER NOT NULL,
-    state TEXT NOT NULL CHECK (state IN ('running', 'complete', 'interrupted')));
+    state TEXT NOT NULL CHECK (state IN ('running', 'complete', 'interrupted')),
+    final_state INTEGER);
 CREATE TABLE IF NOT EXISTS scenario_file (
     study INTEGER NOT NULL REFERENCES study(id) ON DELETE CASCADE,
     position INTEGER NOT NULL,
@@ -131,11 +132,10 @@ TStudyStore::TStudyStore(const std::string& path, TAccess access) : FilePath(pat
         if (!in.read(header, sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
             Fail("not a Kelmora study store");
     }
-    if (access == TAccess::Write && exists && ::access(path.c_str(), W_OK) != 0)
-        Fail("the store is read-only");
+    if (access == TAccess::Write && exists && ::access(path.c_str(), W_OK) != 0) Fail("the store is read-only");
     try {
-        Db = std::make_unique<TSqliteDatabase>(path, access == TAccess::Read ? TSqliteDatabase::TMode::ReadOnly
-                                                                             : TSqliteDatabase::TMode::Create);
+        Db = std::make_unique<TSqliteDatabase>(
+            path, access == TAccess::Read ? TSqliteDatabase::TMode::ReadOnly : TSqliteDatabase::TMode::Create);
         // Another process may hold the store for a moment: wait for it.
         Db->Execute("PRAGMA busy_timeout = 60000");
         if (access == TAccess::Write && Db->ReadOnly()) Fail("the store is read-only");
@@ -308,11 +308,15 @@ void TStudyStore::CommitPending() {
     LastCommit = std::chrono::steady_clock::now();
 }
 
-void TStudyStore::Finish(std::int64_t study, TStudyState state) {
+void TStudyStore::Finish(std::int64_t study, TStudyState state, std::optional<std::int32_t> finalState) {
     CommitPending();
     try {
-        TSqliteStatement update(*Db, "UPDATE study SET state = ? WHERE id = ?");
-        update.Bind(1, std::string_view(StudyStateName(state))).Bind(2, study);
+        TSqliteStatement update(*Db, "UPDATE study SET state = ?, final_state = ? WHERE id = ?");
+        update.Bind(1, std::string_view(StudyStateName(state))).Bind(3, study);
+        if (finalState)
+            update.Bind(2, std::int64_t{*finalState});
+        else
+            update.BindNull(2);
         update.Step();
     } catch (const TSqliteError& failure) {
         Fail(failure.what());
@@ -332,7 +336,7 @@ void TStudyStore::SetRunsAsked(std::int64_t study, int runs) {
 namespace {
 const char* const kStudyColumns =
     "SELECT id, program_version, created, scenario_folder, scenario_name, scenario_hash, overrides, sweeps, "
-    "variants, generator, seed, first_run, runs_asked, max_model_time, state, "
+    "variants, generator, seed, first_run, runs_asked, max_model_time, state, final_state, "
     "(SELECT count(*) FROM run WHERE run.study = study.id) FROM study";
 
 TStoredStudy StudyOf(const TSqliteStatement& row) {
@@ -352,7 +356,8 @@ TStoredStudy StudyOf(const TSqliteStatement& row) {
     study.Request.Runs = static_cast<int>(row.Integer(12));
     study.Request.MaxModelTime = static_cast<unsigned>(row.Integer(13));
     ParseStudyState(row.Text(14), study.State);
-    study.RunsStored = row.Integer(15);
+    if (!row.IsNull(15)) study.FinalState = static_cast<std::int32_t>(row.Integer(15));
+    study.RunsStored = row.Integer(16);
     return study;
 }
 }  // namespace
@@ -384,7 +389,8 @@ TStoredStudy TStudyStore::Study(std::int64_t id) {
             any = true;
         }
         if (any) {
-            if (snapshot->Hash() != study.ScenarioHash) Fail("study " + std::to_string(id) + ": its scenario's bytes do not match their hash");
+            if (snapshot->Hash() != study.ScenarioHash)
+                Fail("study " + std::to_string(id) + ": its scenario's bytes do not match their hash");
             study.Snapshot = std::move(snapshot);
         }
         return study;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -36,6 +37,8 @@ struct TStoredStudy {
     int Variants = 1;
     // The runs stored, of every variant.
     long long RunsStored = 0;
+    // The classic generator's state to go on from, once it has ended.
+    std::optional<std::int32_t> FinalState;
     // The files the study read, as it read them (filled by Study only).
     std::shared_ptr<const TScenarioSnapshot> Snapshot;
 };
@@ -71,8 +74,9 @@ public:
     void Add(std::int64_t study, int variant, const TRunRecord& record);
     // Commits the runs kept.
     void Flush();
-    // Commits the runs kept and sets the study's state.
-    void Finish(std::int64_t study, TStudyState state);
+    // Commits the runs kept and sets the study's state, with the classic
+    // generator's state a series would go on from.
+    void Finish(std::int64_t study, TStudyState state, std::optional<std::int32_t> finalState = std::nullopt);
     // The runs a study is asked for, as an extension makes it longer.
     void SetRunsAsked(std::int64_t study, int runs);
 
