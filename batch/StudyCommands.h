@@ -19,7 +19,3 @@ void TakeStudyOptions(TCommandLineOptions& options, const TStoredStudy& study);
 
 // One line per study of the store, beginning with its id.
 int ListStudies(const TCommandLineOptions& options);
-
-// The series' record made again from its stored runs, as the series made
-// it; null without runs.
-std::unique_ptr<TWarStatistics> RecordOfRuns(const std::vector<TRunRecord>& runs, int firstRun);

@@ -446,3 +446,12 @@ std::vector<TRunRecord> TStudyStore::Runs(std::int64_t study, int variant) {
     }
     return records;
 }
+
+std::unique_ptr<TWarStatistics> RecordOfRuns(const std::vector<TRunRecord>& runs, int firstRun) {
+    if (runs.empty()) return nullptr;
+    auto record = std::make_unique<TWarStatistics>();
+    TRunAccumulator accumulator(*record, firstRun);
+    for (const TRunRecord& run : runs) accumulator.Add(run);
+    record->Finish(CompletedRuns(record->Series()));
+    return record;
+}

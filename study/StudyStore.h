@@ -107,3 +107,8 @@ private:
     std::vector<TPending> Pending;
     std::chrono::steady_clock::time_point LastCommit = std::chrono::steady_clock::now();
 };
+
+// A series' record made again from its runs (as a store gives them, in run
+// order from the first), value for value as the series made it: the values
+// are added in the order the runs added them. Null without runs.
+std::unique_ptr<TWarStatistics> RecordOfRuns(const std::vector<TRunRecord>& runs, int firstRun);

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "core/SeriesResults.h"
+#include "series/ThreadedSeries.h"
+#include "stats/Report.h"
+#include "stats/SeriesReport.h"
 #include "study/Sqlite.h"
 #include "study/StudyStore.h"
 #include "support/TestSupport.h"
@@ -201,6 +204,37 @@ TEST(StudyStore, ReadOnlyStoreIsRefusedForWritingAndStillRead) {
     EXPECT_THROW(TStudyStore("s.kstore", TStudyStore::TAccess::Write), TStudyStoreError);
     EXPECT_EQ(Contents("s.kstore"), before);
     EXPECT_EQ(TStudyStore("s.kstore", TStudyStore::TAccess::Read).Studies().size(), 1u);
+}
+
+// A series kept in a store and made again from it gives the series' report
+// and table to the byte: the sums are made again in the order the runs
+// added their values. Failed runs (a limit of model time too short for some
+// runs) keep their rows and stay out of the means.
+TEST(StudyStore, ASeriesMadeAgainFromItsRunsIsTheSeries) {
+    for (const unsigned maxModelTime : {0u, 900000u}) {
+        TempDir dir;
+        TSeriesSettings settings;
+        settings.FirstRun = 4;
+        settings.RunCount = 12;
+        settings.Run.Scenario = TScenarioFile(KELMORA_SOURCE_DIR "/tests/golden/escorted_raid", "war.ini");
+        settings.Run.MaxModelTime = maxModelTime;
+        settings.Run.Watched = false;
+        TThreadedSeries series;
+        series.Settings = settings;
+        series.MakeGenerator = [] { return std::make_unique<TCounterGenerator>(17); };
+        TStudyStore store("s.kstore", TStudyStore::TAccess::Write);
+        const std::int64_t id = store.Begin(TStudyRequest{}, nullptr, 1);
+        series.OnRunAdded = [&](const TComputedRun& run, const TWarStatistics&) { store.Add(id, 1, run.Record); };
+        TRunningThreads running;
+        const TThreadedOutcome outcome = RunSeriesOnThreads(series, 2, running);
+        ASSERT_TRUE(outcome.Record);
+        store.Finish(id, TStudyState::Complete);
+        const auto again = RecordOfRuns(store.Runs(id, 1), settings.FirstRun);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(FormatReport(*again), FormatReport(*outcome.Record)) << maxModelTime;
+        EXPECT_EQ(FormatSeriesCsv(again->Series()), FormatSeriesCsv(outcome.Record->Series())) << maxModelTime;
+    }
+    EXPECT_EQ(RecordOfRuns({}, 1), nullptr);
 }
 
 TEST(StudyStore, ReadingAMissingStoreMakesNoFile) {
