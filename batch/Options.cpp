@@ -24,6 +24,7 @@ struct TTypedValues {
     std::string FirstRun;
     std::string MaxModelTime;
     std::string Jobs;
+    std::string Study;
 };
 
 template <typename T>
@@ -179,6 +180,16 @@ void Declare(CLI::App& app, TCommandLineOptions& options, TTypedValues& typed) {
                    "thread, saying so when N above 1 was given. Under mpirun,\n"
                    "every process computes on one thread")
         ->type_name("N");
+    app.add_option("--store", options.StoreFile,
+                   "record the series or sweep as a new study in the study store\n"
+                   "FILE (SQLite; made when missing) and print its id. With\n"
+                   "--list: print the studies of FILE, one a line. With --study:\n"
+                   "write that study's outputs (--csv, --report, --sweep-csv) as\n"
+                   "the command that made it wrote them, or, with --runs N, extend\n"
+                   "a philox study by its next N runs from the scenario it read")
+        ->type_name("FILE");
+    app.add_flag("--list", options.ListStudies, "with --store: list the stored studies");
+    app.add_option("--study", typed.Study, "with --store: the stored study ID")->type_name("ID");
     app.add_flag("--quiet", options.Quiet, "no progress line on a terminal");
     app.set_help_flag("-h,--help", "show this text");
     app.add_flag("--version", options.Version, "show the version");
@@ -228,9 +239,30 @@ std::string CheckSweep(const CLI::App& app, const TCommandLineOptions& options) 
     return {};
 }
 
+// A stored study says its own scenario, changes, generator and runs: only
+// outputs and threads may be given with it.
+std::string CheckStore(const CLI::App& app, TCommandLineOptions& options, const TTypedValues& typed) {
+    const bool study = app.count("--study") > 0;
+    if ((options.ListStudies || study) && options.StoreFile.empty())
+        return std::string(options.ListStudies ? "--list" : "--study") + " needs --store";
+    if (options.ListStudies && study) return "--list and --study cannot be used together";
+    if (options.ListStudies)
+        for (const char* name : {"--runs", "--sweep", "--set", "--csv", "--report", "--sweep-csv", "--trace"})
+            if (app.count(name) > 0) return std::string("--list cannot be used with ") + name;
+    if (!study) return {};
+    if (!ParseWholeNumber<std::int64_t>(typed.Study, 1, std::numeric_limits<std::int64_t>::max(), options.StudyId))
+        return "--study takes a study's id, a whole number from 1";
+    for (const char* name : {"--dir", "--set", "--sweep", "--rng", "--seed", "--first-run", "--max-model-time"})
+        if (app.count(name) > 0) return std::string("--study takes its ") + name + " from the stored study";
+    options.ExtendBy = app.count("--runs") > 0 ? options.Runs : 0;
+    if (options.ExtendBy == 0 && app.count("--trace") > 0) return "--trace needs runs: with --study, give --runs";
+    return {};
+}
+
 // The checks CLI11 leaves to us; empty when the options are good.
 std::string Check(const CLI::App& app, TCommandLineOptions& options, const TTypedValues& typed) {
-    for (const char* name : {"--dir", "--log", "--report", "--csv", "--trace", "--sweep-csv", "--save-scenario"}) {
+    for (const char* name :
+         {"--dir", "--log", "--report", "--csv", "--trace", "--sweep-csv", "--save-scenario", "--store"}) {
         const CLI::Option* option = app.get_option(name);
         if (option->count() > 0 && option->as<std::string>().empty())
             return std::string("option ") + name + " needs a non-empty value";
@@ -242,10 +274,12 @@ std::string Check(const CLI::App& app, TCommandLineOptions& options, const TType
     if (app.count("--max-model-time") > 0 && !ParseModelTime(typed.MaxModelTime, options.MaxModelTime))
         return "--max-model-time takes a number of seconds from 0.001 to 1800000";
     if (app.count("--save-scenario") > 0)
-        for (const char* name : {"--sweep", "--sweep-csv", "--log", "--report", "--csv", "--trace"})
+        for (const char* name : {"--sweep", "--sweep-csv", "--log", "--report", "--csv", "--trace", "--store"})
             if (app.count(name) > 0) return std::string("--save-scenario runs nothing: it cannot be used with ") + name;
     const std::string generator = CheckGenerator(app, options, typed);
     if (!generator.empty()) return generator;
+    const std::string store = CheckStore(app, options, typed);
+    if (!store.empty()) return store;
     return CheckSweep(app, options);
 }
 

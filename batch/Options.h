@@ -43,6 +43,13 @@ struct TCommandLineOptions {
     // The folder --save-scenario writes the scenario into, with the
     // overrides applied, instead of running it.
     std::string SaveScenario;
+    // The study store, and what to do with it: record the series (alone),
+    // list its studies, write a stored study's outputs (StudyId), or extend
+    // it by ExtendBy runs.
+    std::string StoreFile;
+    bool ListStudies = false;
+    std::int64_t StudyId = 0;
+    int ExtendBy = 0;
     // No progress line on a terminal.
     bool Quiet = false;
     bool Help = false;

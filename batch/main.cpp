@@ -22,6 +22,7 @@
 #include "batch/Progress.h"
 #include "batch/RepeatWarning.h"
 #include "batch/SaveScenario.h"
+#include "batch/StudyCommands.h"
 #include "batch/Sweep.h"
 #include "core/Encoding.h"
 #include "core/Log.h"
@@ -31,6 +32,7 @@
 #include "scenario/Loader.h"
 #include "scenario/OverrideCheck.h"
 #include "scenario/Overrides.h"
+#include "scenario/Snapshot.h"
 #include "series/SeriesRunner.h"
 #include "series/ThreadedSeries.h"
 #include "stats/Report.h"
@@ -136,11 +138,16 @@ std::unique_ptr<IRunGenerator> MakeGenerator(const TCommandLineOptions& options)
 // state it started at, or from the run after the last one accepted.
 // The runs added to the record are counted there: under MPI the runner of
 // the first process ran only some of them.
-std::string ContinuationLine(const TCommandLineOptions& options, const TSeriesRunner& runner, int runsAdded) {
+std::int32_t ContinuationState(const TSeriesRunner& runner) {
     const TRunRecord* abandoned = runner.LastRecord();
     if (abandoned && !abandoned->Stopped) abandoned = nullptr;
+    return abandoned ? abandoned->Start.State : GetRandomState();
+}
+
+// The classic state is given, being known only to the series that ran.
+std::string ContinuationLine(const TCommandLineOptions& options, std::int32_t classicState, int runsAdded) {
     if (options.Generator == TRandomKind::Classic) {
-        const std::string state = std::to_string(abandoned ? abandoned->Start.State : GetRandomState());
+        const std::string state = std::to_string(classicState);
         return "Final generator state: " + state + " (continue the series with --seed " + state + ")";
     }
     const std::string seed = std::to_string(options.CounterSeed());
@@ -152,7 +159,8 @@ std::string ContinuationLine(const TCommandLineOptions& options, const TSeriesRu
 
 // The --set texts as overrides, checked against the scenario's war.ini; null with the messages printed when one is
 // refused.
-std::shared_ptr<const TScenarioOverrides> ReadOverrides(const TCommandLineOptions& options) {
+std::shared_ptr<const TScenarioOverrides> ReadOverrides(const TCommandLineOptions& options,
+                                                        const TScenarioFile& scenario) {
     const std::vector<std::string>& texts = options.Overrides;
     auto overrides = std::make_shared<TScenarioOverrides>();
     bool good = true;
@@ -167,15 +175,15 @@ std::shared_ptr<const TScenarioOverrides> ReadOverrides(const TCommandLineOption
         }
     }
     if (!good) return nullptr;
-    const std::vector<std::string> errors = CheckOverrides(ScenarioOf(options), *overrides, options.MaxModelTime);
+    const std::vector<std::string> errors = CheckOverrides(scenario, *overrides, options.MaxModelTime);
     for (const std::string& error : errors) Fail("--set " + DisplayText(error));
     return errors.empty() ? overrides : nullptr;
 }
 
 // What the scenario does that is allowed but probably not meant, once
 // before the series.
-void WarnAboutScenario(const TCommandLineOptions& options, const TScenarioOverrides* overrides) {
-    for (const std::string& warning : ScenarioWarnings(ScenarioOf(options), overrides))
+void WarnAboutScenario(const TScenarioFile& scenario, const TScenarioOverrides* overrides) {
+    for (const std::string& warning : ScenarioWarnings(scenario, overrides))
         std::cerr << "kelmora-batch: warning: " << DisplayText(warning) << '\n';
 }
 
@@ -211,6 +219,128 @@ std::unique_ptr<TWarStatistics> RunOnThreads(
     return std::move(outcome.Record);
 }
 
+// The scenario read once: every run of the series builds from the bytes read
+// here, whatever happens to the files meanwhile. A scenario that cannot be
+// read is left to the runs, which fail with the reader's message.
+TScenarioFile StudyScenario(const TCommandLineOptions& options) {
+    const TScenarioFile scenario = ScenarioOf(options);
+    try {
+        return TScenarioSnapshot::Bound(scenario, TScenarioSnapshot::Take(scenario));
+    } catch (const TException&) {
+        return scenario;
+    }
+}
+
+// How a series ended, as its outputs say it.
+struct TSeriesEnd {
+    const TWarStatistics* Record = nullptr;
+    bool Interrupted = false;
+    std::size_t RunsDone = 0;
+    int RunsAsked = 0;
+    // The line saying how to go on; empty when not known.
+    std::string Continuation;
+    // Lines after the report.
+    std::string Trailer;
+};
+
+// The report on standard output; false when it could not be written.
+bool PrintSeries(const TSeriesEnd& end, const TScenarioOverrides* overrides) {
+    const TWarStatistics* record = end.Record;
+    // Only failed runs: their figures are zeros that would read as a result.
+    // (Counted in the record, which also holds the runs of other processes.)
+    const bool noneCompleted = record && NoRunCompleted(record->Series());
+    if (overrides)
+        for (const TScenarioOverride& item : overrides->Items())
+            std::cout << "Override: " << DisplayText(item.Text()) << '\n';
+    if (end.Interrupted) std::cout << "Interrupted after " << end.RunsDone << " of " << end.RunsAsked << " runs\n";
+    if (record && !noneCompleted) std::cout << FormatFailedRuns(record->Series());
+    if (noneCompleted) {
+        std::cout << FormatNoRunCompleted(record->Series());
+    } else if (record) {
+        std::cout << FormatReportUtf8(*record) << '\n' << FormatConfidenceSummary(record->Series());
+        if (!end.Continuation.empty()) std::cout << end.Continuation << '\n';
+    }
+    std::cout << end.Trailer;
+    return CheckStandardOutput() == kExitClean;
+}
+
+// The report file, when asked for and there is something to report; the
+// error, or empty.
+std::string WriteReportFile(const TCommandLineOptions& options, const TWarStatistics* record) {
+    std::string error;
+    if (record && !NoRunCompleted(record->Series()) && !options.ReportFile.empty() &&
+        !WriteReport(options.ReportFile, *record, &error))
+        return error.empty() ? "cannot write '" + options.ReportFile + "'" : error;
+    return {};
+}
+
+// The per-run table, when asked for; the error, or empty.
+std::string WriteCsvFile(const TCommandLineOptions& options, const TWarStatistics* record,
+                         const TScenarioOverrides* overrides) {
+    std::string error;
+    // The rows of failed runs still say which runs failed and from where.
+    if (record && !options.CsvFile.empty() &&
+        !WriteSeriesCsv(options.CsvFile, {&record->Series()}, OverrideComments(overrides), false, &error))
+        return error.empty() ? "cannot write '" + options.CsvFile + "'" : error;
+    return {};
+}
+
+// The overrides a stored study ran with, as they were given.
+std::shared_ptr<const TScenarioOverrides> StoredOverrides(const std::vector<std::string>& texts) {
+    auto overrides = std::make_shared<TScenarioOverrides>();
+    for (const std::string& text : texts) {
+        TScenarioOverride item;
+        std::string error;
+        if (!ParseOverride(text, item, error)) throw TStudyStoreError("a stored change is refused: " + error);
+        overrides->Add(std::move(item));
+    }
+    return overrides->Items().empty() ? nullptr : overrides;
+}
+
+// The whole of a stored study: its record made again from its runs, and the
+// line saying how to go on.
+struct TStoredSeries {
+    std::unique_ptr<TWarStatistics> Record;
+    std::size_t Runs = 0;
+    std::string Continuation;
+};
+
+TStoredSeries LoadStoredSeries(TStudyStore& store, const TStoredStudy& study, const TCommandLineOptions& options) {
+    TStoredSeries series;
+    const std::vector<TRunRecord> runs = store.Runs(study.Id, 1);
+    series.Runs = runs.size();
+    series.Record = RecordOfRuns(runs, options.FirstRun);
+    if (options.Generator == TRandomKind::Philox || study.FinalState)
+        series.Continuation = ContinuationLine(options, study.FinalState.value_or(0), static_cast<int>(runs.size()));
+    return series;
+}
+
+// The outputs of a stored study, as the command that made it wrote them.
+int WriteStoredStudy(const TCommandLineOptions& options, TStudyStore& store, const TStoredStudy& study) {
+    if (!study.Request.Sweeps.empty())
+        return Fail("study " + std::to_string(study.Id) + " is a sweep: its outputs are not kept yet");
+    if (!OutputsWritable(options)) return kExitUsage;
+    TStoredSeries series;
+    std::shared_ptr<const TScenarioOverrides> overrides;
+    try {
+        overrides = StoredOverrides(study.Request.Overrides);
+        series = LoadStoredSeries(store, study, options);
+    } catch (const TStudyStoreError& error) {
+        return Fail(DisplayText(error.what()));
+    }
+    TSeriesEnd end;
+    end.Record = series.Record.get();
+    end.Interrupted = study.State != TStudyState::Complete;
+    end.RunsDone = series.Runs;
+    end.RunsAsked = study.Request.Runs;
+    end.Continuation = series.Continuation;
+    int status = PrintSeries(end, overrides.get()) ? kExitClean : kExitRunFailed;
+    for (const std::string& error :
+         {WriteReportFile(options, end.Record), WriteCsvFile(options, end.Record, overrides.get())})
+        if (!error.empty()) status = FailWrite(error);
+    return status;
+}
+
 int FailedRunsOf(const TWarStatistics* record) {
     int failed = 0;
     if (record)
@@ -219,9 +349,40 @@ int FailedRunsOf(const TWarStatistics* record) {
 }
 
 int Run(TCommandLineOptions options, TMpiJob* job) {
-    for (std::string* path :
-         {&options.LogFile, &options.ReportFile, &options.TraceFile, &options.CsvFile, &options.SweepCsvFile})
+    for (std::string* path : {&options.LogFile, &options.ReportFile, &options.TraceFile, &options.CsvFile,
+                              &options.SweepCsvFile, &options.StoreFile})
         if (!MakeAbsolute(*path)) return kExitUsage;
+    if (options.ListStudies) return ListStudies(options);
+    // The store is checked before anything runs: a file that is not one, or
+    // cannot be written, ends the tool untouched. Under MPI the first
+    // process keeps the study.
+    std::unique_ptr<TStudyStore> store;
+    TStoredStudy stored;
+    const bool fromStore = options.StudyId != 0;
+    const bool keeping = !options.StoreFile.empty() && (!job || job->Rank() == 0);
+    if (keeping || (fromStore && !options.StoreFile.empty())) {
+        try {
+            const bool writing = keeping && (!fromStore || options.ExtendBy > 0);
+            store = std::make_unique<TStudyStore>(options.StoreFile,
+                                                  writing ? TStudyStore::TAccess::Write : TStudyStore::TAccess::Read);
+            if (fromStore) stored = store->Study(options.StudyId);
+        } catch (const TStudyStoreError& error) {
+            return Fail(DisplayText(error.what()));
+        }
+    }
+    if (fromStore) {
+        TakeStudyOptions(options, stored);
+        if (options.ExtendBy == 0) return WriteStoredStudy(options, *store, stored);
+        const std::string study = "study " + std::to_string(stored.Id);
+        if (options.Generator != TRandomKind::Philox || !options.Sweeps.empty())
+            return Fail(study + " cannot be extended: only a philox series goes on from any run");
+        if (!stored.Snapshot) return Fail(study + " cannot be extended: its scenario could not be read");
+        if (stored.Request.FirstRun + stored.RunsStored + options.ExtendBy - 1 > TCommandLineOptions::kMaxFirstRun)
+            return Fail(study + " cannot be extended beyond run " + std::to_string(TCommandLineOptions::kMaxFirstRun));
+        options.FirstRun = stored.Request.FirstRun + static_cast<int>(stored.RunsStored);
+        options.Runs = options.ExtendBy;
+    }
+    if (!fromStore && store && !options.Sweeps.empty()) return Fail("--store keeps series only, not yet sweeps");
     if (!options.Dir.empty()) {
         std::error_code error;
         if (!fs::is_directory(options.Dir, error) && !error) error = std::make_error_code(std::errc::not_a_directory);
@@ -232,16 +393,19 @@ int Run(TCommandLineOptions options, TMpiJob* job) {
         if (!OutputsWritable(options)) return kExitUsage;
         return RunSweep(options, job);
     }
+    // A study read from the store goes on from the files it read then.
+    const TScenarioFile scenario =
+        fromStore ? TScenarioSnapshot::Bound(ScenarioOf(options), stored.Snapshot) : StudyScenario(options);
     // Checked before the log is opened: the check loads the scenario once.
     std::shared_ptr<const TScenarioOverrides> overrides;
     if (!options.Overrides.empty()) {
-        overrides = ReadOverrides(options);
+        overrides = ReadOverrides(options, scenario);
         if (!overrides) return kExitUsage;
     }
     if (!options.SaveScenario.empty())
         return job && job->Rank() != 0 ? kExitClean : SaveScenario(options, overrides.get());
     if (!OutputsWritable(options)) return kExitUsage;
-    if (!job || job->Rank() == 0) WarnAboutScenario(options, overrides.get());
+    if (!job || job->Rank() == 0) WarnAboutScenario(scenario, overrides.get());
     if (job && !job->Prepare(options, OverrideComments(overrides.get()))) return kExitUsage;
     std::unique_ptr<TEventTrace> trace;
     if (!options.TraceFile.empty()) {
@@ -263,7 +427,7 @@ int Run(TCommandLineOptions options, TMpiJob* job) {
     TSeriesSettings settings;
     settings.FirstRun = options.FirstRun;
     settings.RunCount = options.Runs;
-    settings.Run.Scenario = ScenarioOf(options);
+    settings.Run.Scenario = scenario;
     settings.Run.Observer = trace.get();
     settings.Run.Overrides = overrides.get();
     settings.Run.MaxModelTime = options.MaxModelTime;
@@ -284,8 +448,34 @@ int Run(TCommandLineOptions options, TMpiJob* job) {
         if (TInterruptWatcher::Interrupted()) runner.RequestCancel();
         if (trace) trace->BeginRun(run);
     };
+    // The study kept: every run added goes to the store, committed a second
+    // apart. A store that fails stops keeping, and the tool says so.
+    std::int64_t studyId = stored.Id;
+    std::string storeError;
+    TStudyStore* keeper = keeping ? store.get() : nullptr;
+    if (keeper) {
+        try {
+            if (fromStore)
+                keeper->SetRunsAsked(studyId, static_cast<int>(stored.RunsStored) + options.Runs);
+            else
+                studyId = keeper->Begin(StudyRequestOf(options), scenario.Snapshot.get(), 1);
+        } catch (const TStudyStoreError& error) {
+            return Fail(DisplayText(error.what()));
+        }
+    }
+    const auto keepRun = [&](const TRunRecord& record) {
+        if (!keeper || !storeError.empty() || record.Stopped) return;
+        try {
+            keeper->Add(studyId, 1, record);
+        } catch (const TStudyStoreError& error) {
+            storeError = error.what();
+            progressLine.Clear();
+            Fail(DisplayText(storeError));
+        }
+    };
     TRepeatWarning repeatWarning(options.FirstRun, options.Runs);
     const auto runAdded = [&](const TRunRecord& record, const TWarStatistics* series) {
+        keepRun(record);
         if (record.RepeatOf > 0) progressLine.Clear();
         repeatWarning.Tell(record, false);
         ReportRun(record, options, progressLine);
@@ -324,36 +514,54 @@ int Run(TCommandLineOptions options, TMpiJob* job) {
         record = interrupted ? runner.FinishPartial() : runner.TakeStatistics();
     }
     progressLine.Clear();
-    // Only failed runs: their figures are zeros that would read as a result.
-    // (Counted in the record, which also holds the runs of other processes.)
-    const bool noneCompleted = record && NoRunCompleted(record->Series());
-    if (overrides)
-        for (const TScenarioOverride& item : overrides->Items())
-            std::cout << "Override: " << DisplayText(item.Text()) << '\n';
     // On threads, or under MPI, this runner ran none of the runs.
-    const std::size_t runsDone = job || threads > 1 ? (record ? record->Series().Runs().size() : 0)
-                                                    : static_cast<std::size_t>(runner.RunsEnded());
-    if (interrupted) std::cout << "Interrupted after " << runsDone << " of " << options.Runs << " runs\n";
-    if (record && !noneCompleted) std::cout << FormatFailedRuns(record->Series());
-    if (noneCompleted)
-        std::cout << FormatNoRunCompleted(record->Series());
-    else if (record)
-        std::cout << FormatReportUtf8(*record) << '\n'
-                  << FormatConfidenceSummary(record->Series())
-                  << ContinuationLine(options, runner, static_cast<int>(record->Series().Runs().size())) << '\n';
-    const bool reported = CheckStandardOutput() == kExitClean;
+    const bool onThreads = job || threads > 1;
+    const std::size_t runsDone =
+        onThreads ? (record ? record->Series().Runs().size() : 0) : static_cast<std::size_t>(runner.RunsEnded());
+    const int failedRuns = onThreads ? FailedRunsOf(record.get()) : runner.FailedRuns();
+    const std::int32_t classicState = ContinuationState(runner);
+    TSeriesEnd end;
+    end.Record = record.get();
+    end.Interrupted = interrupted;
+    end.RunsDone = runsDone;
+    end.RunsAsked = options.Runs;
+    if (record)
+        end.Continuation = ContinuationLine(options, classicState, static_cast<int>(record->Series().Runs().size()));
+    // The study's state; an extended study's outputs are those of all its
+    // runs, as one series of them all would give.
+    TStoredSeries whole;
+    if (keeper && storeError.empty()) {
+        try {
+            const bool classic = options.Generator == TRandomKind::Classic;
+            keeper->Finish(studyId, interrupted ? TStudyState::Interrupted : TStudyState::Complete,
+                           classic ? std::optional<std::int32_t>(classicState) : std::nullopt);
+            if (fromStore) {
+                options.FirstRun = stored.Request.FirstRun;
+                whole = LoadStoredSeries(*keeper, keeper->Study(studyId), options);
+                end.Record = whole.Record.get();
+                end.RunsDone = whole.Runs;
+                end.RunsAsked = static_cast<int>(stored.RunsStored) + options.Runs;
+                end.Continuation = whole.Continuation;
+            }
+        } catch (const TStudyStoreError& error) {
+            storeError = error.what();
+            Fail(DisplayText(storeError));
+        }
+    }
+    if (keeper && storeError.empty() && !fromStore)
+        end.Trailer = "Study " + std::to_string(studyId) + " stored in " + DisplayText(options.StoreFile) + "\n";
+    const bool reported = PrintSeries(end, overrides.get());
 
-    const int failedRuns = job || threads > 1 ? FailedRunsOf(record.get()) : runner.FailedRuns();
     int status = interrupted ? TInterruptWatcher::kExitStatus : failedRuns > 0 ? kExitRunFailed : kExitClean;
+    if (!storeError.empty() && status == kExitClean) status = kExitRunFailed;
     std::string error;
     if (!logError.empty()) status = FailWrite(logError);
     if (trace && !trace->Close()) status = FailWrite(trace->Error());
     TInterruptWatcher::ForgetFiles();
-    if (record && !noneCompleted && !options.ReportFile.empty() && !WriteReport(options.ReportFile, *record, &error))
-        status = FailWrite(error);
-    // The rows of failed runs still say which runs failed and from where.
-    if (record && !options.CsvFile.empty() &&
-        !WriteSeriesCsv(options.CsvFile, {&record->Series()}, OverrideComments(overrides.get()), false, &error)) {
+    error = WriteReportFile(options, end.Record);
+    if (!error.empty()) status = FailWrite(error);
+    error = WriteCsvFile(options, end.Record, overrides.get());
+    if (!error.empty()) {
         status = FailWrite(error);
         if (partialKept) Fail("the finished runs' rows are kept in '" + partialCsv.Path() + "'");
     } else if (job) {

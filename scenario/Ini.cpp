@@ -4,8 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <limits>
+#include <sstream>
 #include <system_error>
+
+#include "scenario/Snapshot.h"
 
 std::string TScenarioFile::Resolve(const std::string& written) const {
     if (Folder.empty()) return written;
@@ -31,18 +35,36 @@ void TIniStream::Include(const std::string& path) {
     if (Files.size() >= kMaxDepth)
         throw TParseError("includes nested deeper than " + std::to_string(kMaxDepth) + " files: " + Chain(path));
     const std::string opened = TScenarioFile(Folder, path).Resolve(path);
-    // Opening a FIFO would wait for a writer for ever, and a device or a
-    // folder holds no scenario: only a regular file (a link to one
-    // included) is read.
-    std::error_code error;
-    const auto status = std::filesystem::status(opened, error);
-    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        throw TFileNotFound(path, "not a regular file");
-    auto file = std::make_unique<std::ifstream>(opened, std::ios::in | std::ios::binary);
-    if (!file->is_open()) throw TFileNotFound(path);
-    std::error_code unresolved;
-    std::string identity = std::filesystem::weakly_canonical(opened, unresolved).string();
-    if (unresolved) identity = opened;
+    std::unique_ptr<std::istream> file;
+    std::string identity;
+    if (Source) {
+        const TScenarioSnapshot::TFile* kept = Source->Find(opened);
+        if (!kept) throw TFileNotFound(path);
+        file = std::make_unique<std::istringstream>(kept->Bytes, std::ios::in | std::ios::binary);
+        identity = kept->Identity;
+    } else {
+        // Opening a FIFO would wait for a writer for ever, and a device or a
+        // folder holds no scenario: only a regular file (a link to one
+        // included) is read.
+        std::error_code error;
+        const auto status = std::filesystem::status(opened, error);
+        if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            throw TFileNotFound(path, "not a regular file");
+        auto disk = std::make_unique<std::ifstream>(opened, std::ios::in | std::ios::binary);
+        if (!disk->is_open()) throw TFileNotFound(path);
+        std::error_code unresolved;
+        identity = std::filesystem::weakly_canonical(opened, unresolved).string();
+        if (unresolved) identity = opened;
+        if (Capture) {
+            // Parsed from the bytes kept, so that the snapshot is exactly
+            // what this read saw even if the file changes meanwhile.
+            std::string bytes{std::istreambuf_iterator<char>(*disk), std::istreambuf_iterator<char>()};
+            const TScenarioSnapshot::TFile& kept = Capture->Add(opened, identity, std::move(bytes));
+            file = std::make_unique<std::istringstream>(kept.Bytes, std::ios::in | std::ios::binary);
+        } else {
+            file = std::move(disk);
+        }
+    }
     for (const TEntry& open : Files)
         if (open.Identity == identity) throw TParseError("include cycle: " + Chain(path));
     // A byte-order mark is not text. Its first byte alone starts no token,
@@ -278,8 +300,23 @@ void TIniFile::ReadAssignment(const std::string& section) {
     LastKey = key;
 }
 
+void TIniFile::Read(const TScenarioFile& file, TScenarioSnapshot& capture) {
+    TScenarioFile fromDisk = file;
+    fromDisk.Snapshot.reset();
+    Capturing = &capture;
+    try {
+        Read(fromDisk);
+    } catch (...) {
+        Capturing = nullptr;
+        throw;
+    }
+    Capturing = nullptr;
+}
+
 void TIniFile::Read(const TScenarioFile& file) {
     Stream = TIniStream(file.Folder);
+    Stream.ReadFrom(file.Snapshot.get());
+    Stream.CaptureTo(Capturing);
     try {
         ReadStatements(file.Name);
     } catch (TException& failure) {

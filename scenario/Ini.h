@@ -11,6 +11,8 @@
 
 #include "core/Exceptions.h"
 
+class TScenarioSnapshot;
+
 // The reader of the scenario dialect: [sections], key = number or "string",
 // one statement per line, '#' and ';' comments, {path} includes. Sections and
 // keys are kept in plain byte order, not in file order.
@@ -29,6 +31,9 @@ struct TScenarioFile {
 
     std::string Folder;
     std::string Name;
+    // When set, the scenario's files are read from these bytes, not from the
+    // disk: every run of a study reads what the study read at its start.
+    std::shared_ptr<const TScenarioSnapshot> Snapshot;
 };
 
 namespace Ini {
@@ -66,6 +71,12 @@ bool ParseNumber(const std::string& text, float& value);
 class TIniStream {
 public:
     explicit TIniStream(std::string folder = {}) : Folder(std::move(folder)) {}
+    // Files come from the snapshot instead of the disk; a file it does not
+    // hold cannot be opened.
+    void ReadFrom(const TScenarioSnapshot* snapshot) { Source = snapshot; }
+    // Every file opened from the disk is read whole first and its bytes
+    // kept in the snapshot.
+    void CaptureTo(TScenarioSnapshot* snapshot) { Capture = snapshot; }
     // Opens a file (relative to the scenario's folder), skips a UTF-8
     // byte-order mark, reads its first character and pushes it. A file that
     // cannot be opened fails with TFileNotFound; a file that is already open
@@ -88,7 +99,7 @@ public:
 
 private:
     struct TEntry {
-        std::unique_ptr<std::ifstream> File;
+        std::unique_ptr<std::istream> File;
         int Current;
         std::shared_ptr<const std::string> Path;
         // The file's own identity, so that another spelling of an open file
@@ -99,6 +110,8 @@ private:
     // "war.ini -> a.ini -> <path>".
     std::string Chain(const std::string& path) const;
     std::string Folder;
+    const TScenarioSnapshot* Source = nullptr;
+    TScenarioSnapshot* Capture = nullptr;
     std::vector<TEntry> Files;
     std::vector<std::string> OpenedPaths;
 };
@@ -126,6 +139,8 @@ public:
     // A failure notes the file and line it was met at, and the section
     // being read.
     void Read(const TScenarioFile& file);
+    // The same, keeping the bytes of every file read in the snapshot.
+    void Read(const TScenarioFile& file, TScenarioSnapshot& capture);
 
     TIniData& Data() { return IniData; }
     const TIniData& Data() const { return IniData; }
@@ -151,6 +166,7 @@ private:
     bool PendingNewLine = false;
     TToken Token;
     TIniStream Stream;
+    TScenarioSnapshot* Capturing = nullptr;
 };
 
 }  // namespace Ini

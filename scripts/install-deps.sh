@@ -13,7 +13,7 @@ set -euo pipefail
 # with Cyrillic letters.
 packages=(
   build-essential cmake ninja-build pkg-config
-  librandom123-dev libcli11-dev libboost-math-dev
+  librandom123-dev libcli11-dev libboost-math-dev libsqlite3-dev
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6
   qt6-translations-l10n fonts-dejavu-core adwaita-icon-theme
 )

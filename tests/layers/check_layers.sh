@@ -13,14 +13,15 @@
 #                         (stats/ and the objects do not reach each other)
 #   2 scenario/           reading and loading scenarios, the run worker
 #   3 series/             series of runs
-#   4 batch/ ui/ python/  front ends (none includes another)
+#   4 study/              studies: request, scenario snapshot, study store
+#   5 batch/ ui/ python/  front ends (none includes another)
 # tests/, bench/, fuzz/ and packaging/ (build-time tools) may include
 # anything. A new folder of sources must be given a layer here before it passes.
 set -uo pipefail
 
 root=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 
-declare -A layer=([core]=0 [ground]=1 [air]=1 [stats]=1 [scenario]=2 [series]=3 [batch]=4 [ui]=4 [python]=4)
+declare -A layer=([core]=0 [ground]=1 [air]=1 [stats]=1 [scenario]=2 [series]=3 [study]=4 [batch]=5 [ui]=5 [python]=5)
 exempt=" tests bench fuzz packaging "
 
 may_include() {  # folder, included folder

@@ -11,8 +11,9 @@ set -uo pipefail
 
 build=$1
 # Bottom up; a library may use those of lower layers only.
-libraries=(kelmora_core kelmora_objects kelmora_stats kelmora_scenario kelmora_series)
-declare -A layer=([kelmora_core]=0 [kelmora_objects]=1 [kelmora_stats]=1 [kelmora_scenario]=2 [kelmora_series]=3)
+libraries=(kelmora_core kelmora_objects kelmora_stats kelmora_scenario kelmora_series kelmora_study)
+declare -A layer=([kelmora_core]=0 [kelmora_objects]=1 [kelmora_stats]=1 [kelmora_scenario]=2 [kelmora_series]=3
+    [kelmora_study]=4)
 
 declare -A archive
 for library in "${libraries[@]}"; do

@@ -19,7 +19,7 @@ case_() {
     local tree=$work/$name
     mkdir -p "$tree"
     local library
-    for library in kelmora_core kelmora_objects kelmora_stats kelmora_scenario kelmora_series; do
+    for library in kelmora_core kelmora_objects kelmora_stats kelmora_scenario kelmora_series kelmora_study; do
         local source="$tree/$library.cpp" entry defines="" calls="" named=""
         for entry in "$@"; do
             [[ ${entry%%:*} == "$library" ]] || continue
@@ -52,6 +52,8 @@ case_ objects_and_stats_apart 1 "kelmora_stats needs fly(), which only kelmora_o
     kelmora_objects:fly: kelmora_stats:mean:fly
 case_ loader_calling_the_series 1 "kelmora_scenario needs series(), which only kelmora_series (layer 3) defines" \
     kelmora_scenario:load:series kelmora_series:series:
+case_ series_calling_the_store 1 "kelmora_series needs keep(), which only kelmora_study (layer 4) defines" \
+    kelmora_series:series:keep kelmora_study:keep:
 case_ outside_symbols_allowed 0 "link as layers" kelmora_core:step:outside
 
 finish_cases

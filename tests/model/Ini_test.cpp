@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scenario/Ini.h"
+#include "scenario/Snapshot.h"
 #include "support/TestSupport.h"
 
 using namespace testing_support;
@@ -49,6 +50,30 @@ std::string ReadRendered(const std::string& path) {
     return Render(file.Data());
 }
 
+// The same, read once into a snapshot and then from the snapshot alone,
+// after every file on the disk was overwritten: a study's runs must read
+// exactly what its first read saw, failures and their messages included.
+std::string ReadThroughSnapshot(const std::vector<std::string>& files) {
+    auto snapshot = std::make_shared<TScenarioSnapshot>();
+    {
+        Ini::TIniFile file;
+        try {
+            file.Read("war.ini", *snapshot);
+        } catch (const TException&) {
+        }
+    }
+    for (const std::string& path : files) WriteFile(path, "[changed]\nx = 99\n");
+    TScenarioFile scenario("war.ini");
+    scenario.Snapshot = snapshot;
+    Ini::TIniFile file;
+    try {
+        file.Read(scenario);
+    } catch (const TException& failure) {
+        return "error: " + failure.GetMessage();
+    }
+    return Render(file.Data());
+}
+
 struct ReaderCase {
     const char* Name;
     std::string Text;
@@ -63,6 +88,7 @@ TEST_P(ReaderCases, ReadsOrFailsAsExpected) {
     TempDir dir;
     WriteFile("war.ini", GetParam().Text);
     EXPECT_EQ(ReadRendered("war.ini"), GetParam().Expected);
+    EXPECT_EQ(ReadThroughSnapshot({"war.ini"}), GetParam().Expected);
 }
 
 const ReaderCase kReaderCases[] = {
@@ -133,8 +159,49 @@ class IncludeCases : public ::testing::TestWithParam<IncludeCase> {};
 
 TEST_P(IncludeCases, ReadsOrFailsAsExpected) {
     TempDir dir;
-    for (const auto& [path, text] : GetParam().Files) WriteFile(path, text);
+    std::vector<std::string> written;
+    for (const auto& [path, text] : GetParam().Files) {
+        WriteFile(path, text);
+        written.push_back(path);
+    }
     EXPECT_EQ(ReadRendered("war.ini"), GetParam().Expected);
+    // A snapshot holds no file that could not be opened: its runs fail
+    // without the disk's reason.
+    const std::string expected =
+        std::string(GetParam().Name) == "DirectoryIsNotAFile" ? "error: Cannot open file \".\"" : GetParam().Expected;
+    EXPECT_EQ(ReadThroughSnapshot(written), expected);
+}
+
+TEST(Snapshot, KeepsEachFileWithItsHashAndOneHashOfAll) {
+    TempDir dir;
+    WriteFile("war.ini", "[a]\n{inc.ini}\n{inc.ini}\n");
+    WriteFile("inc.ini", "x = 1\n");
+    const auto snapshot = TScenarioSnapshot::Take("war.ini");
+    ASSERT_EQ(snapshot->Files().size(), 2u);
+    EXPECT_EQ(snapshot->Files()[0].Opened, "war.ini");
+    EXPECT_EQ(snapshot->Files()[1].Opened, "inc.ini");
+    EXPECT_EQ(snapshot->Files()[1].Bytes, "x = 1\n");
+    EXPECT_EQ(snapshot->Files()[1].Sha256, "9e26bf369911c45c243c684147b23fc9e1dcfcf257d299a1c632016a6fcd33f4");
+    const std::string hash = snapshot->Hash();
+    WriteFile("inc.ini", "x = 2\n");
+    EXPECT_NE(TScenarioSnapshot::Take("war.ini")->Hash(), hash);
+    WriteFile("inc.ini", "x = 1\n");
+    EXPECT_EQ(TScenarioSnapshot::Take("war.ini")->Hash(), hash);
+}
+
+// A file of another folder is looked up as the reader opens it, folder
+// included; the snapshot does not care where the working directory is.
+TEST(Snapshot, ReadsTheFolderItWasTakenIn) {
+    TempDir dir;
+    std::filesystem::create_directory("s");
+    WriteFile("s/war.ini", "[a]\n{inc.ini}\n");
+    WriteFile("s/inc.ini", "x = 1\n");
+    TScenarioFile scenario("s", "war.ini");
+    scenario.Snapshot = TScenarioSnapshot::Take(scenario);
+    std::filesystem::remove_all("s");
+    Ini::TIniFile file;
+    file.Read(scenario);
+    EXPECT_EQ(Render(file.Data()), "a.x=1");
 }
 
 const IncludeCase kIncludeCases[] = {
