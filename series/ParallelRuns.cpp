@@ -3,8 +3,10 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
+#include "core/Failure.h"
 #include "core/Log.h"
 
 namespace {
@@ -35,7 +37,25 @@ TParallelOutcome TParallelRuns::Run() {
     threads.reserve(executors.size());
     std::exception_ptr failure;
     try {
-        for (TRunExecutor& executor : executors) threads.emplace_back([this, &executor] { Compute(executor); });
+        // A thread that cannot be made (a limit of threads or of memory)
+        // leaves the runs to the threads made before it; none at all ends
+        // the series with the system's reason.
+        for (TRunExecutor& executor : executors) {
+            try {
+                threads.emplace_back([this, &executor] { Compute(executor); });
+            } catch (const std::system_error& error) {
+                if (threads.empty())
+                    throw std::runtime_error(std::string("cannot start a thread for the runs: ") + error.what());
+                break;
+            }
+        }
+        {
+            // Threads that never started do not compute.
+            std::lock_guard<std::mutex> guard(mutex);
+            computing -= threadCount - static_cast<int>(threads.size());
+            started = static_cast<int>(threads.size());
+        }
+        changed.notify_all();
         std::unique_lock<std::mutex> lock(mutex);
         while (WaitForAddable(lock)) {
             const auto next = tasks.InOrder ? arrived.find(nextToAdd) : arrived.begin();
@@ -54,9 +74,9 @@ TParallelOutcome TParallelRuns::Run() {
     }
     if (failure) RequestCancel();
     {
-        // Threads that never started do not compute.
+        // A failure before the count above was corrected.
         std::lock_guard<std::mutex> guard(mutex);
-        computing -= threadCount - static_cast<int>(threads.size());
+        if (started < 0) computing -= threadCount - static_cast<int>(threads.size());
     }
     for (std::thread& thread : threads) thread.join();
     if (failure) std::rethrow_exception(failure);
@@ -146,10 +166,13 @@ void TParallelRuns::Compute(TRunExecutor& executor) {
             }
             Arrived(task, std::move(run));
         }
-    } catch (const std::exception& thrown) {
+    } catch (...) {
+        // Whatever it was ends this thread's work, never the process: the
+        // series stops with the message.
+        const std::string what = CurrentFailureText();
         {
             std::lock_guard<std::mutex> guard(mutex);
-            if (error.empty()) error = thrown.what();
+            if (error.empty()) error = what;
         }
         Stopping();
     }

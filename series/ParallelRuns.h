@@ -122,6 +122,8 @@ private:
     bool stopping = false;
     int stopper = -1;  // the first task whose run was stopped
     int computing = 0;
+    // The threads made, once they are; -1 before.
+    int started = -1;
     std::map<int, TComputedRun> arrived;
     std::string error;
 };

@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
+#include <ios>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -259,6 +263,39 @@ TEST(ParallelRuns, AnExecutorThatThrowsFailsTheRun) {
             std::runtime_error);
         EXPECT_LE(fake.Added.size(), 4u);
     }
+}
+
+// Whatever an executor throws ends the runs with a message naming it, once
+// every thread has ended: nothing escapes a thread into terminate.
+TEST(ParallelRuns, AnyFailureOfAThreadIsNamed) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Thrower;
+        std::string Error;
+    };
+    const Case cases[] = {
+        {"memory", [] { throw std::bad_alloc(); }, "Out of memory"},
+        {"stream", [] { throw std::ios_base::failure("reading", std::make_error_code(std::errc::io_error)); },
+         "Input/output failure: reading: " + std::make_error_code(std::errc::io_error).message()},
+        {"unknown", [] { throw 42; }, "Unexpected failure of an unknown kind"},
+    };
+    for (const Case& c : cases)
+        for (int threads = 1; threads <= 3; ++threads) {
+            SCOPED_TRACE(std::string(c.Name) + " on " + std::to_string(threads) + " threads");
+            TFakeTasks fake;
+            const auto execute = [&c](int task) {
+                if (task == 4) c.Thrower();
+                return FakeRun(task, false);
+            };
+            TParallelRuns parallel(fake.Make(30, execute), threads);
+            try {
+                parallel.Run();
+                ADD_FAILURE() << "the failure did not reach the caller";
+            } catch (const std::runtime_error& error) {
+                EXPECT_EQ(error.what(), c.Error);
+            }
+            EXPECT_LE(fake.Added.size(), 4u);
+        }
 }
 
 namespace {
