@@ -4,6 +4,7 @@
 #include <exception>
 #include <ios>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "core/Exceptions.h"
@@ -31,3 +32,10 @@ inline std::string CurrentFailureText() {
         return "Unexpected failure of an unknown kind";
     }
 }
+
+// The thread of a run could not be made (a limit of threads or of memory):
+// nothing of the run has started, and another thread may still compute it.
+class TNoRunThread : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};

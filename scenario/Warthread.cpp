@@ -128,7 +128,7 @@ void TWarThread::Start() {
         Thread = std::thread(&TWarThread::ThreadMain, this);
     } catch (const std::system_error& error) {
         Started = false;
-        throw std::runtime_error(std::string("cannot start the thread of a run: ") + error.what());
+        throw TNoRunThread(std::string("cannot start the thread of a run: ") + error.what());
     }
 }
 

@@ -133,7 +133,8 @@ void TParallelRuns::Deliver(int task, TComputedRun run) {
     Arrived(task, std::move(run));
 }
 
-int TParallelRuns::TakeTask() {
+int TParallelRuns::TakeTask(bool& left) {
+    left = false;
     if (tasks.Source) {
         {
             std::lock_guard<std::mutex> guard(mutex);
@@ -143,19 +144,51 @@ int TParallelRuns::TakeTask() {
     }
     std::unique_lock<std::mutex> lock(mutex);
     const int ahead = kAheadPerThread * threadCount;
-    changed.wait(lock, [&] { return stopping || nextToHand - nextToAdd < ahead; });
-    if (stopping || nextToHand >= tasks.Count) return -1;
+    changed.wait(lock, [&] { return stopping || !returned.empty() || nextToHand - nextToAdd < ahead; });
+    if (!stopping && !returned.empty()) {
+        const int task = returned.back();
+        returned.pop_back();
+        return task;
+    }
+    if (stopping || nextToHand >= tasks.Count) {
+        // Counted out under the same lock as the check: a task given back
+        // meanwhile is never left to a thread that has gone.
+        --computing;
+        left = true;
+        return -1;
+    }
     return nextToHand++;
 }
 
+bool TParallelRuns::Retire(int task) {
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (tasks.Source || computing <= 1 || stopping) return false;
+        returned.push_back(task);
+        --computing;
+    }
+    changed.notify_all();
+    return true;
+}
+
 void TParallelRuns::Compute(TRunExecutor& executor) {
+    bool left = false;
     try {
-        for (int task = TakeTask(); task >= 0; task = TakeTask()) {
+        for (int task = TakeTask(left); task >= 0; task = TakeTask(left)) {
             std::string log;
             if (tasks.CaptureLog) CaptureLog(&log);
             TComputedRun run;
             try {
                 run = executor.Execute(task);
+            } catch (const TNoRunThread&) {
+                if (tasks.CaptureLog) CaptureLog(nullptr);
+                // The process has no thread to spare for this run: the
+                // threads that have theirs go on with its task.
+                if (Retire(task)) {
+                    left = true;
+                    break;
+                }
+                throw;
             } catch (...) {
                 if (tasks.CaptureLog) CaptureLog(nullptr);
                 throw;
@@ -176,7 +209,7 @@ void TParallelRuns::Compute(TRunExecutor& executor) {
         }
         Stopping();
     }
-    {
+    if (!left) {
         std::lock_guard<std::mutex> guard(mutex);
         --computing;
     }

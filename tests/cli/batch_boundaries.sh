@@ -139,6 +139,25 @@ expect "sweep variants" 2 "--sweep: the lists make more than 10000 variants"
 run --dir "$demo" --rng philox --runs 100000 --sweep "set_radar.maxR=$(seq -s, 1000 1000 11000)"
 expect "sweep runs" 2 "--sweep: 11 variants of 100000 runs are more than the 1000000 runs one sweep may take"
 
+# --- Threads under a memory limit -------------------------------------------
+# Threads that cannot be made leave the runs to those that could: the series
+# ends, with what one thread prints, unless a run itself found no memory,
+# which it then says. (A sanitizer's shadow memory needs more address space
+# than any such limit leaves.)
+if ! LC_ALL=C grep -qaE '__(a|t)san_init' "$batch"; then
+  "$batch" --dir "$demo" --rng philox --runs 60 --quiet > "$work/one.out" 2> /dev/null || true
+  status=0
+  (ulimit -v 1200000 && timeout 120 "$batch" --dir "$demo" --rng philox --runs 60 --jobs 1024 --quiet) \
+    > "$work/out" 2> "$work/err" || status=$?
+  if [ "$status" -eq 1 ]; then
+    grep -vqE '^kelmora-batch: run [0-9]+: Out of memory$' "$work/err" \
+      && fail "1024 threads under a memory limit: $(head -c 300 "$work/err")"
+  else
+    [ "$status" -eq 0 ] || fail "1024 threads under a memory limit: exit status $status ($(head -c 300 "$work/err"))"
+    cmp -s "$work/one.out" "$work/out" || fail "1024 threads under a memory limit: the report differs from one thread's"
+  fi
+fi
+
 # --- Values accepted and wrong --------------------------------------------
 mkdir -p "$work/quoted" "$work/far" "$work/fast"
 sed 's/^maxR = .*/maxR = "5000"/' "$demo/war.ini" > "$work/quoted/war.ini"

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Failure.h"
 #include "core/Random.h"
 #include "core/WarObject.h"
 #include "series/ParallelRuns.h"
@@ -296,6 +297,49 @@ TEST(ParallelRuns, AnyFailureOfAThreadIsNamed) {
             }
             EXPECT_LE(fake.Added.size(), 4u);
         }
+}
+
+// A thread whose runs cannot get a thread of their own (too many threads,
+// too little memory) gives its task back and leaves: the others compute
+// every run, in order. Only when no thread is left does the series fail,
+// with the reason; it never waits for ever.
+TEST(ParallelRuns, AThreadWithoutRoomForItsRunsLeavesThemToTheOthers) {
+    const struct {
+        int Threads;
+        int Starved;
+    } cases[] = {{2, 1}, {3, 2}, {4, 1}, {1, 1}, {3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Starved) + " of " + std::to_string(c.Threads) + " threads starved");
+        std::mutex mutex;
+        std::vector<std::thread::id> starved;
+        TFakeTasks fake;
+        const auto execute = [&](int task) {
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                const std::thread::id self = std::this_thread::get_id();
+                const bool known = std::find(starved.begin(), starved.end(), self) != starved.end();
+                if (!known && static_cast<int>(starved.size()) < c.Starved) starved.push_back(self);
+                if (known || std::find(starved.begin(), starved.end(), self) != starved.end())
+                    throw TNoRunThread("no thread for the run");
+            }
+            return FakeRun(task, false);
+        };
+        TParallelRuns parallel(fake.Make(30, execute), c.Threads);
+        if (c.Starved < c.Threads) {
+            const TParallelOutcome outcome = parallel.Run();
+            EXPECT_EQ(outcome.Added, 30);
+            EXPECT_FALSE(outcome.Stopped);
+            EXPECT_EQ(fake.Added, FirstTasks(30));
+        } else {
+            try {
+                parallel.Run();
+                ADD_FAILURE() << "ran without a thread";
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "no thread for the run");
+            }
+            EXPECT_TRUE(fake.Added.empty());
+        }
+    }
 }
 
 namespace {
