@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <system_error>
 
 namespace {
 // Written by the handler, hence lock-free atomics and a pipe: nothing else
@@ -46,6 +47,9 @@ void SetHandler(void (*handler)(int)) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal or ssh session: the series stops and reports, as
+    // it does on Ctrl-C, rather than losing its outputs.
+    sigaction(SIGHUP, &action, nullptr);
 }
 }  // namespace
 
@@ -54,7 +58,15 @@ TInterruptWatcher::TInterruptWatcher(std::function<void()> action_) : action(std
     if (pipe2(ends, O_CLOEXEC) != 0) return;
     WakeRead = ends[0];
     WakeWrite = ends[1];
-    watching = std::thread([this] { Watch(); });
+    try {
+        watching = std::thread([this] { Watch(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the default actions stay, as without a pipe.
+        close(WakeRead);
+        close(WakeWrite);
+        WakeRead = WakeWrite = -1;
+        return;
+    }
     SetHandler(OnSignal);
 }
 
@@ -87,6 +99,11 @@ void TInterruptWatcher::Watch() {
         const ssize_t got = read(WakeRead, &byte, 1);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0 || byte == kQuit) return;
-        if (action) action();
+        // The action only asks the runs to stop; should it fail all the
+        // same, the series ends at its next run instead of the process here.
+        try {
+            if (action) action();
+        } catch (...) {
+        }
     }
 }

@@ -4,7 +4,7 @@
 #include <functional>
 #include <thread>
 
-// Ctrl-C and SIGTERM for a tool that must report what it finished: the
+// Ctrl-C, SIGTERM and SIGHUP for a tool that must report what it finished: the
 // first signal calls the action on a thread of its own (the handler itself
 // may do nothing but note it); a second one ends the process at once with
 // status 130. One watcher per process; the default actions are restored

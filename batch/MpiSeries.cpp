@@ -32,6 +32,7 @@
 #include "core/AtomicFile.h"
 #include "core/Dispatcher.h"
 #include "core/Encoding.h"
+#include "core/Failure.h"
 #include "core/Log.h"
 
 namespace {
@@ -394,8 +395,8 @@ template <class F>
 void TOpenMpiJob::Guarded(F&& work) {
     try {
         work();
-    } catch (const std::exception& error) {
-        std::cerr << "kelmora-batch: process " << rank << ": " << DisplayText(error.what()) << '\n';
+    } catch (...) {
+        std::cerr << "kelmora-batch: process " << rank << ": " << DisplayText(CurrentFailureText()) << '\n';
         MPI_Abort(MPI_COMM_WORLD, 1);
     }
 }

@@ -2,6 +2,7 @@
 #include "batch/Options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -236,6 +237,24 @@ std::string CheckSweep(const CLI::App& app, const TCommandLineOptions& options) 
         return "--sweep needs --rng philox: the classic generator cannot give every variant the same random "
                "streams";
     if (app.count("--trace") > 0) return "--trace follows one series: it cannot be used with --sweep";
+    // Counted with the commas of each list (each value is checked later):
+    // the product stops growing once it is past the limit.
+    long long variants = 1;
+    for (const std::string& text : options.Sweeps) {
+        const std::size_t equals = text.find('=');
+        const std::string values = equals == std::string::npos ? std::string() : text.substr(equals + 1);
+        const long long count = static_cast<long long>(std::count(values.begin(), values.end(), ',')) + 1;
+        variants = std::min(variants * std::min(count, TCommandLineOptions::kMaxSweepVariants + 1),
+                            TCommandLineOptions::kMaxSweepVariants + 1);
+    }
+    if (variants > TCommandLineOptions::kMaxSweepVariants)
+        return "--sweep: the lists make more than " + std::to_string(TCommandLineOptions::kMaxSweepVariants) +
+               " variants; sweep fewer values";
+    if (variants * options.Runs > TCommandLineOptions::kMaxSweepRuns)
+        return "--sweep: " + std::to_string(variants) + " variants of " + std::to_string(options.Runs) +
+               " runs are more than the " + std::to_string(TCommandLineOptions::kMaxSweepRuns) +
+               " runs one sweep may take; lower --runs to " +
+               std::to_string(TCommandLineOptions::kMaxSweepRuns / variants) + " or sweep fewer values";
     return {};
 }
 

@@ -58,6 +58,11 @@ struct TCommandLineOptions {
     static constexpr int kMaxRuns = 100000;
     static constexpr int kMaxFirstRun = 2000000000;
     static constexpr int kMaxJobs = 1024;
+    // A sweep's variants (the product of its lists' lengths) and its runs
+    // in all (variants times --runs): counted from the options before
+    // anything is built for them, so that a typo does not exhaust memory.
+    static constexpr long long kMaxSweepVariants = 10000;
+    static constexpr long long kMaxSweepRuns = 1000000;
     static_assert(kMaxFirstRun <= INT32_MAX - kMaxRuns, "run numbers fit in an int");
 
     std::uint64_t CounterSeed() const { return Seed.value_or(0); }

@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "batch/Exit.h"
+#include "batch/PartialCsv.h"
 #include "core/Log.h"
 
 namespace fs = std::filesystem;
@@ -107,9 +108,29 @@ TFileIdentity IdentityOf(const std::string& path) {
 }
 }  // namespace
 
-std::vector<std::string> CheckOutputClashes(const std::vector<TNamedOutput>& outputs,
+std::vector<TNamedOutput> SideFilesOf(const std::vector<TNamedOutput>& outputs) {
+    std::vector<TNamedOutput> sides;
+    for (const auto& [option, path] : outputs)
+        if (option == "--csv" && TPartialCsv::Wanted(path)) {
+            const std::string partial = TPartialCsv::PathFor(path);
+            sides.emplace_back("--csv's partial table", partial);
+            sides.emplace_back("--csv's partial table", partial + ".new");
+        }
+    return sides;
+}
+
+std::vector<std::string> CheckOutputClashes(const std::vector<TNamedOutput>& given,
                                             const std::vector<std::string>& scenarioFiles) {
     std::vector<std::string> clashes;
+    // The files written beside the outputs are outputs too: a report named
+    // like the partial table would be deleted with it, an include of that
+    // name overwritten while the runs read it.
+    std::vector<TNamedOutput> outputs = given;
+    for (const TNamedOutput& side : SideFilesOf(given)) {
+        const std::string refusal = TPartialCsv::StaleRefusal(side.second);
+        if (!refusal.empty()) clashes.push_back(side.first + ": " + refusal);
+        outputs.push_back(side);
+    }
     std::vector<TFileIdentity> seen;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const auto& [option, path] = outputs[i];

@@ -21,9 +21,16 @@ std::string ResolveOutputLink(const std::string& path, std::string& error);
 // An option and the file it names.
 using TNamedOutput = std::pair<std::string, std::string>;
 
-// The outputs that would overwrite one another or a file of the scenario,
-// compared by the file itself (the same device and inode when it exists, the
-// same resolved path otherwise): one message per clash, naming both.
+// The files the tool writes beside the given outputs while it works (the
+// per-run table's partial table and the temporary of its rewrite), each
+// named after the option it serves.
+std::vector<TNamedOutput> SideFilesOf(const std::vector<TNamedOutput>& outputs);
+
+// The outputs, and the side files written beside them, that would
+// overwrite one another or a file of the scenario, compared by the file
+// itself (the same device and inode when it exists, the same resolved path
+// otherwise): one message per clash, naming both. A side file whose name is
+// taken by a link, a pipe or a device is refused too.
 std::vector<std::string> CheckOutputClashes(const std::vector<TNamedOutput>& outputs,
                                             const std::vector<std::string>& scenarioFiles);
 

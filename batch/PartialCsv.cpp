@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/PartialCsv.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +12,40 @@
 
 TPartialCsv::~TPartialCsv() { Keep(); }
 
+std::string TPartialCsv::StaleRefusal(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+    return "cannot write '" + path +
+           "': a link, pipe or device has the name of the series' partial table; remove it or choose another --csv";
+}
+
+namespace {
+// A side file of a series, new: a stale regular file of that name (left by
+// a killed series) is removed first, and anything else there (a link, a
+// pipe, a device) is neither followed nor opened, so that nothing but a
+// regular file of this process's own is ever written.
+std::FILE* CreateFresh(const std::string& path, const char* mode) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            errno = EEXIST;
+            return nullptr;
+        }
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+    }
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, mode);
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        unlink(path.c_str());
+        errno = error;
+    }
+    return file;
+}
+}  // namespace
+
 bool TPartialCsv::Wanted(const std::string& csvPath) {
     struct stat info {};
     return !csvPath.empty() && (stat(csvPath.c_str(), &info) != 0 || S_ISREG(info.st_mode));
@@ -17,9 +53,9 @@ bool TPartialCsv::Wanted(const std::string& csvPath) {
 
 bool TPartialCsv::Open(const std::string& csvPath, const std::vector<std::string>& comments) {
     Keep();
-    PartialPath = csvPath + ".partial";
+    PartialPath = PathFor(csvPath);
     CommentLines = FormatSeriesCsvComments(comments);
-    File = std::fopen(PartialPath.c_str(), "wb");
+    File = CreateFresh(PartialPath, "wb");
     if (!File) return Fail("cannot write");
     Rows = 0;
     Columns = 0;
@@ -42,18 +78,20 @@ bool TPartialCsv::Update(const TSeriesResults& series) {
 bool TPartialCsv::Rewrite(const TSeriesResults& series) {
     const std::string next = PartialPath + ".new";
     const std::string table = CommentLines + FormatSeriesCsvHeader(series) + FormatSeriesCsvRows(series, 0);
-    std::FILE* file = std::fopen(next.c_str(), "wb");
+    std::FILE* file = CreateFresh(next, "wb");
     if (!file) return Fail("cannot write");
     const bool written = std::fwrite(table.data(), 1, table.size(), file) == table.size() && std::fflush(file) == 0;
-    if (std::fclose(file) != 0 || !written || std::rename(next.c_str(), PartialPath.c_str()) != 0) {
+    if (!written || std::rename(next.c_str(), PartialPath.c_str()) != 0) {
         const int error = errno;
+        std::fclose(file);
         std::remove(next.c_str());
         errno = error;
         return Fail("cannot write");
     }
+    // The stream just renamed goes on at its end: the name is never opened
+    // again, so nothing put there meanwhile is written through.
     std::fclose(File);
-    File = std::fopen(PartialPath.c_str(), "ab");
-    if (!File) return Fail("cannot write");
+    File = file;
     Rows = series.Runs().size();
     Columns = series.Columns().size();
     return true;

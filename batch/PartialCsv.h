@@ -18,9 +18,14 @@ public:
     // Whether a table at the path gets a partial one: not when the path
     // names a device (/dev/null), which has no folder of its own to hold it.
     static bool Wanted(const std::string& csvPath);
+    // Empty when the partial table may be created at the path (nothing is
+    // there, or a stale regular file that is replaced); otherwise the
+    // message refusing it: a link is never followed, nor a pipe opened.
+    static std::string StaleRefusal(const std::string& partialPath);
+    static std::string PathFor(const std::string& csvPath) { return csvPath + ".partial"; }
 
     ~TPartialCsv();
-    // Creates (truncates) the file; false with Error() saying why. The
+    // Creates the file anew (a stale one is removed first); false with Error() saying why. The
     // comments head it as they head the complete table, of which the file
     // is then a beginning.
     bool Open(const std::string& csvPath, const std::vector<std::string>& comments);

@@ -15,6 +15,7 @@
 #include "batch/OutputCheck.h"
 #include "batch/Progress.h"
 #include "core/Encoding.h"
+#include "core/Failure.h"
 #include "core/Log.h"
 #include "series/SweepRunner.h"
 #include "series/ThreadedSeries.h"
@@ -202,9 +203,9 @@ int RunSweep(TCommandLineOptions& options, TMpiJob* job) {
             outcome = job->RunSweep(sweep, threads, parallel);
         else
             outcome = threads > 1 ? RunSweepOnThreads(sweep, threads, parallel) : sweep.RunAll();
-    } catch (const std::exception& error) {
+    } catch (...) {
         CloseRunLog(options.LogFile);
-        return Fail(std::string("the sweep stopped before its end: ") + DisplayText(error.what()));
+        return Fail("the sweep stopped before its end: " + DisplayText(CurrentFailureText()));
     }
     logError = CloseRunLog(options.LogFile);
     progress.Clear();

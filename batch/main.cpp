@@ -25,6 +25,7 @@
 #include "batch/StudyCommands.h"
 #include "batch/Sweep.h"
 #include "core/Encoding.h"
+#include "core/Failure.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/WarStatistics.h"
@@ -49,7 +50,7 @@ std::vector<std::string> ScenarioFiles(const TCommandLineOptions& options) {
     Ini::TIniFile ini;
     try {
         ini.Read(scenario);
-    } catch (const TException&) {
+    } catch (...) {
     }
     std::vector<std::string> files = ini.FilesRead();
     if (files.empty()) files.push_back(scenario.Resolve(scenario.Name));
@@ -495,9 +496,9 @@ int Run(TCommandLineOptions options, TMpiJob* job) {
             record = RunOnThreads(
                 parallel, settings, options, trace.get(), threads,
                 [&](const TRunRecord& run, const TWarStatistics& series) { runAdded(run, &series); }, job, interrupted);
-        } catch (const std::exception& error) {
+        } catch (...) {
             CloseRunLog(options.LogFile);
-            return Fail(std::string("the series stopped before its end: ") + DisplayText(error.what()));
+            return Fail("the series stopped before its end: " + DisplayText(CurrentFailureText()));
         }
         logError = CloseRunLog(options.LogFile);
         progressLine.Clear();
@@ -593,7 +594,15 @@ int main(int argc, char** argv) {
         std::cout << "kelmora-batch " << KELMORA_VERSION << '\n';
         return kExitClean;
     }
-    const std::unique_ptr<TMpiJob> job = StartMpiJob(argc, argv, error);
-    if (!error.empty()) return Fail(error);
-    return Run(std::move(options), job.get());
+    // Whatever escapes a stage (memory that ran out, a stream that failed,
+    // a library's own failure) ends the tool with its name, never through
+    // terminate.
+    try {
+        const std::unique_ptr<TMpiJob> job = StartMpiJob(argc, argv, error);
+        if (!error.empty()) return Fail(error);
+        return Run(std::move(options), job.get());
+    } catch (...) {
+        Fail(DisplayText(CurrentFailureText()));
+        return kExitRunFailed;
+    }
 }

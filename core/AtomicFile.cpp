@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/AtomicFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +19,21 @@ namespace {
 std::string NextTemporaryName(const std::string& target, int attempt) {
     static std::atomic<unsigned> counter{0};
     return target + ".tmp" + std::to_string(counter++) + "-" + std::to_string(attempt);
+}
+
+// A new file only: never an existing one, never through a link of that
+// name, never a pipe (which would block the open).
+std::FILE* CreateNew(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        unlink(path.c_str());
+        errno = error;
+    }
+    return file;
 }
 }  // namespace
 
@@ -33,6 +52,10 @@ bool TAtomicFile::Open(const std::string& path) {
     std::error_code ignored;
     const fs::file_status status = fs::status(path, ignored);
     if (fs::is_directory(status)) return Fail("cannot write", EISDIR);
+    // A file replaced keeps its permissions (a report kept private stays
+    // so); a new one gets the usual ones.
+    struct stat info {};
+    KeptMode = stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<int>(info.st_mode & 07777) : -1;
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         errno = 0;
         File = std::fopen(path.c_str(), "wb");
@@ -41,7 +64,7 @@ bool TAtomicFile::Open(const std::string& path) {
     for (int attempt = 0; attempt < 100 && !File; ++attempt) {
         Temporary = NextTemporaryName(path, attempt);
         errno = 0;
-        File = std::fopen(Temporary.c_str(), "wbx");
+        File = CreateNew(Temporary);
         if (!File && errno != EEXIST) break;
     }
     if (!File) {
@@ -62,7 +85,9 @@ bool TAtomicFile::Write(std::string_view bytes) {
 bool TAtomicFile::Commit() {
     if (!File) return Fail("cannot write", 0);
     errno = 0;
-    const bool flushed = std::fflush(File) == 0 && !std::ferror(File);
+    bool flushed = std::fflush(File) == 0 && !std::ferror(File);
+    if (flushed && !Temporary.empty() && KeptMode >= 0)
+        flushed = fchmod(fileno(File), static_cast<mode_t>(KeptMode)) == 0;
     int error = errno;
     errno = 0;
     const bool closed = std::fclose(File) == 0;

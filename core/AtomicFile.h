@@ -47,6 +47,8 @@ private:
     std::string Target;
     std::string Temporary;  // empty when the target is written directly
     std::string ErrorText;
+    // The permissions of the file replaced, -1 when there was none.
+    int KeptMode = -1;
 };
 
 // Writes the bytes as the whole content of the file, as above. False, with

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scenario/Ini.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -50,6 +52,13 @@ void TIniStream::Include(const std::string& path) {
         const auto status = std::filesystem::status(opened, error);
         if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
             throw TFileNotFound(path, "not a regular file");
+        // Refused before a byte is read: a file of gigabytes would otherwise
+        // be read to its end to find the first token that cannot be taken.
+        std::error_code sizeError;
+        const std::uintmax_t size = std::filesystem::file_size(opened, sizeError);
+        if (!sizeError && size > kMaxFileBytes)
+            throw TFileUnreadable(Printable(path), std::to_string(size) + " bytes, more than the " +
+                                                       std::to_string(kMaxFileBytes) + " a scenario file may hold");
         auto disk = std::make_unique<std::ifstream>(opened, std::ios::in | std::ios::binary);
         if (!disk->is_open()) throw TFileNotFound(path);
         std::error_code unresolved;
@@ -69,17 +78,43 @@ void TIniStream::Include(const std::string& path) {
         if (open.Identity == identity) throw TParseError("include cycle: " + Chain(path));
     // A byte-order mark is not text. Its first byte alone starts no token,
     // so a file that begins with only part of one still fails as before.
-    std::streambuf* buffer = file->rdbuf();
-    int first = buffer->sbumpc();
-    if (first == 0xEF && buffer->sgetc() == 0xBB) {
-        buffer->sbumpc();
-        if (buffer->sgetc() == 0xBF) {
-            buffer->sbumpc();
-            first = buffer->sbumpc();
+    Files.push_back(TEntry{std::move(file), 0, std::make_shared<const std::string>(path), std::move(identity)});
+    OpenedPaths.push_back(opened);
+    TEntry& top = Files.back();
+    int first = NextByte();
+    if (first == 0xEF && top.File->rdbuf()->sgetc() == 0xBB) {
+        NextByte();
+        if (top.File->rdbuf()->sgetc() == 0xBF) {
+            NextByte();
+            first = NextByte();
         }
     }
-    Files.push_back(TEntry{std::move(file), first, std::make_shared<const std::string>(path), std::move(identity)});
-    OpenedPaths.push_back(opened);
+    top.Current = first;
+}
+
+int TIniStream::NextByte() {
+    TEntry& top = Files.back();
+    int byte = std::char_traits<char>::eof();
+    errno = 0;
+    try {
+        byte = top.File->rdbuf()->sbumpc();
+    } catch (const std::ios_base::failure&) {
+        // The buffer's own text ("error reading the file") says less than
+        // the system's reason, which is still in errno.
+        const int error = errno;
+        throw TFileUnreadable(Printable(*top.Path), error != 0 ? std::strerror(error) : "read error");
+    }
+    if (byte == std::char_traits<char>::eof()) return byte;
+    if (++top.BytesRead > kMaxFileBytes)
+        throw TFileUnreadable(Printable(*top.Path),
+                              "more than the " + std::to_string(kMaxFileBytes) + " bytes a scenario file may hold");
+    top.Column = byte == '\n' ? 0 : top.Column + 1;
+    if (top.Column > kMaxLineBytes) {
+        TParseError failure("line " + std::to_string(top.Line) + " is longer than the " +
+                            std::to_string(kMaxLineBytes) + " bytes a line may hold");
+        throw failure;
+    }
+    return byte;
 }
 
 std::string Printable(std::string text) {
@@ -105,7 +140,7 @@ void TIniStream::Advance() {
     if (AtEnd()) return;
     TEntry& top = Files.back();
     if (top.Current == '\n') ++top.Line;
-    top.Current = top.File->rdbuf()->sbumpc();
+    top.Current = NextByte();
 }
 
 bool TIniStream::Close() {
@@ -211,7 +246,11 @@ void TIniFile::ReadNumber() {
 
 // The failure shows the whole of the word it was met in ("1..2", "@x").
 void TIniFile::ThrowBadToken() {
-    while (!Stream.AtEnd() && !IsBlankOrComment(Stream.Current())) {
+    // A byte that no token starts with (NUL, a control character) ends the
+    // reading at once; a word is shown up to a length that fits a message.
+    constexpr std::size_t kShown = 64;
+    while (!Stream.AtEnd() && !IsBlankOrComment(Stream.Current()) && !IsControl(Stream.Current()) &&
+           Token.Text.size() < kShown) {
         Token.Text += Stream.Current();
         Stream.Advance();
     }

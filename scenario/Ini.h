@@ -96,8 +96,20 @@ public:
     const std::vector<std::string>& Opened() const { return OpenedPaths; }
 
     static constexpr std::size_t kMaxDepth = 32;
+    // A scenario is a few kilobytes of text: a file larger than this, or a
+    // line longer, is not one (a device's image, a file of NUL bytes), and
+    // is refused at once rather than read whole. The size is checked before
+    // the first byte is read, and again as the bytes come (a file may grow,
+    // and some report no size).
+    static constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+    static constexpr int kMaxLineBytes = 65536;
 
 private:
+    // The next byte of the top file; a read that fails (an I/O error, a file
+    // gone unreadable) is a TFileNotFound naming the file and the system's
+    // reason, never the end of the file.
+    int NextByte();
+
     struct TEntry {
         std::unique_ptr<std::istream> File;
         int Current;
@@ -106,6 +118,9 @@ private:
         // is still seen as a cycle.
         std::string Identity;
         int Line = 1;
+        // Bytes read so far, and of the current line.
+        std::uintmax_t BytesRead = 0;
+        int Column = 0;
     };
     // "war.ini -> a.ini -> <path>".
     std::string Chain(const std::string& path) const;
@@ -178,4 +193,12 @@ public:
     explicit TFileNotFound(const std::string& path) : TException("Cannot open file \"" + path + "\"") {}
     TFileNotFound(const std::string& path, const std::string& reason)
         : TException("Cannot open file \"" + path + "\": " + reason) {}
+};
+
+// A scenario file that was opened but could not be read to its end: the
+// system's reason, or the limit it broke, follows the path.
+class TFileUnreadable : public TException {
+public:
+    TFileUnreadable(const std::string& path, const std::string& reason)
+        : TException("Cannot read file \"" + path + "\": " + reason) {}
 };

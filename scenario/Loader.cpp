@@ -11,6 +11,7 @@
 #include "air/DefendingAirfield.h"
 #include "core/CheckedInt.h"
 #include "core/Dispatcher.h"
+#include "core/Encoding.h"
 #include "core/KeyReads.h"
 #include "core/Log.h"
 #include "core/TTH.h"
@@ -97,6 +98,11 @@ constexpr TIntRange kAircraftCount{0, 10000, "not a count of aircraft", "0 to 10
 constexpr int kRunObjectLimit = 2000;
 constexpr long long kRunAircraftLimit = 20000;
 constexpr double kRunAircraftHoursLimit = 15000;
+// Radar looks in a run, each view_period for as long as the run may last:
+// a radar that looks every millisecond would otherwise keep a run of
+// nothing else busy for minutes. The figure is the slowest case, as the
+// aircraft-hours are.
+constexpr double kRunLookLimit = 50000000;
 
 // The aircraft of all the airfields of a run, checked against the limits as
 // each airfield's counts are read.
@@ -114,6 +120,24 @@ public:
             throw TBadValue(objectName, key, TooLongMessage());
     }
 
+    // A radar of the set, looking every periodMs milliseconds.
+    void AddRadar(int periodMs, const std::string& setName) {
+        ++Radars;
+        Looks += std::ceil(static_cast<double>(MaxModelTimeMs) / periodMs);
+        if (Looks <= kRunLookLimit) return;
+        // The period that keeps the radars so far within the limit, were
+        // they all to look at it.
+        const double shortest = std::ceil(static_cast<double>(MaxModelTimeMs) * Radars / kRunLookLimit);
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "brings the radar looks of a run that may last %s s (max_model_time) to %.0f, more than the %.0f "
+                      "one run may take; lengthen view_period to %s s or more, lower max_model_time, or take fewer "
+                      "radars",
+                      TModelTimeLimit::FormatSeconds(MaxModelTimeMs).c_str(), Looks, kRunLookLimit,
+                      TModelTimeLimit::FormatSeconds(static_cast<unsigned>(shortest)).c_str());
+        throw TBadValue(setName, "view_period", text);
+    }
+
 private:
     std::string TooLongMessage() const {
         const double longest = kRunAircraftHoursLimit * 3600.0 / static_cast<double>(Aircraft);
@@ -128,6 +152,8 @@ private:
 
     unsigned MaxModelTimeMs;
     long long Aircraft = 0;
+    double Looks = 0;
+    int Radars = 0;
 };
 
 int ReadCount(TSectionReader& section, const char* key, const std::string& objectName) {
@@ -164,10 +190,24 @@ constexpr TKeyRule kMaxModelTime = {
     .Meaning = "seconds of model time a run may last (48 hours by default, 500 hours at most)"};
 constexpr TKeyRule kRunKeys[] = {kMaxModelTime};
 
-// An object's position: any finite number of metres.
-constexpr TKeyRule kX = AnyNumber("X", 0, "m", "position to the right on the map");
-constexpr TKeyRule kY = AnyNumber("Y", 0, "m", "position downwards on the map");
-constexpr TKeyRule kZ = AnyNumber("Z", 0, "m", "height");
+// An object's position, in metres within 10000 km of the origin: positions
+// and every distance between them are single-precision numbers, which keep
+// a metre only up to 2^24 m; farther out the same geometry would give other
+// results than at the origin.
+constexpr TKeyRule Position(const char* key, const char* meaning) {
+    return {.Key = key,
+            .Default = 0,
+            .Unit = "m",
+            .Low = -1.0e7,
+            .High = 1.0e7,
+            .Refusal =
+                "must be within 10000 km of the map's origin (-10000000 to 10000000 m), where positions still "
+                "keep a metre",
+            .Meaning = meaning};
+}
+constexpr TKeyRule kX = Position("X", "position to the right on the map");
+constexpr TKeyRule kY = Position("Y", "position downwards on the map");
+constexpr TKeyRule kZ = Position("Z", "height");
 
 // Settings of the run as a whole, from "run" sections: the limit of model
 // time (seconds in the file). A section without a proper type is left to
@@ -217,7 +257,12 @@ TWarObject* CreateNamedObject(const std::string& setName, const std::string& nam
     TWarObject* object = nullptr;
     switch (set->GetClassKind()) {
         case ckZRK: object = new TZRK(position, set); break;
-        case ckRadar: object = new TRadar(position, set); break;
+        case ckRadar: {
+            TRadar* radar = new TRadar(position, set);
+            object = radar;
+            if (TRunSize* size = section.RunSize()) size->AddRadar(radar->view_period, set->Name);
+            break;
+        }
         case ckProtectedObject: object = new TProtectedObject(position, set); break;
         case ckBomberAirfield: object = CreateBomberAirfield(position, set, name, section); break;
         case ckDefendingAirfield: object = CreateDefendingAirfield(position, set, name, section); break;
@@ -336,10 +381,19 @@ TTH* ReadTTH(const Ini::TIniSection& section) {
         if (value.Type == Ini::vtNumber) {
             values[key] = value.Number;
         } else if (value.Type == Ini::vtString) {
-            if (key == "name")
+            if (key == "name") {
                 name = value.Text;
-            else if (key == "classid")
+            } else if (key == "classid") {
                 classId = value.Text;
+            } else if (key != "section_type") {
+                // A set holds numbers only: a quoted one would be dropped and
+                // the default used without a word.
+                Ini::TWrongType failure("a characteristic is a number: write it without quotes");
+                failure.NoteKey(key);
+                failure.NoteValue("\"" + Ini::Printable(value.Text) + "\"");
+                if (value.File) failure.NoteFile(*value.File, value.Line);
+                throw failure;
+            }
         }
     }
     return new TTH(name, classId, std::move(values));
@@ -368,6 +422,22 @@ std::vector<std::string> DuplicateNameWarnings(const Ini::TIniData& data) {
         for (const std::string& section : sections) list += (list.empty() ? "[" : ", [") + section + "]";
         warnings.push_back("Objects share the name \"" + Ini::Printable(name) + "\" (sections " + list +
                            "): their statistics are added together");
+    }
+    // The same name in other bytes: a file in UTF-8 and an include in
+    // Windows-1251. The windows, the tables and the Python module show both
+    // alike, so they are named together too.
+    std::map<std::string, std::vector<const std::string*>> spellings;
+    for (const auto& [name, sections] : sectionsByName) spellings[DisplayText(name)].push_back(&name);
+    for (const auto& [shown, names] : spellings) {
+        if (names.size() < 2) continue;
+        std::string list;
+        for (const std::string* name : names)
+            for (const std::string& section : sectionsByName[*name])
+                list += (list.empty() ? "[" : ", [") + section + "]";
+        warnings.push_back("Objects share the name \"" + Ini::Printable(*names.front()) +
+                           "\" once it is decoded (sections " + list +
+                           "), written in UTF-8 in some and in Windows-1251 in others: the windows, the tables and the "
+                           "Python module cannot tell them apart");
     }
     return warnings;
 }

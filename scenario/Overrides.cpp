@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "scenario/Overrides.h"
 
+#include <cstdio>
+
 namespace {
 
 bool IsIdentifier(const std::string& text) {
@@ -52,6 +54,19 @@ void TScenarioOverrides::ApplyTo(Ini::TIniData& data) const {
 }
 
 bool ParseOverride(const std::string& text, TScenarioOverride& item, std::string& error) {
+    // An override is echoed into the report and the per-run table's header:
+    // a line break there would forge a line of its own, a NUL cut it short.
+    // A tab is a blank like any other.
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", c);
+            error = "'" + Ini::Printable(text) + "' holds a control character (byte " + code + " at position " +
+                    std::to_string(at + 1) + "): an override is one line of printable text";
+            return false;
+        }
+    }
     const std::size_t equals = text.find('=');
     const std::size_t dot = text.find('.');
     if (equals == std::string::npos || dot == std::string::npos || dot > equals) {

@@ -3,8 +3,10 @@
 
 #include <deque>
 #include <memory>
+#include <stdexcept>
+#include <system_error>
 
-#include "core/Exceptions.h"
+#include "core/Failure.h"
 #include "core/Log.h"
 #include "scenario/Loader.h"
 
@@ -119,7 +121,15 @@ void TWarThread::Start() {
     OwnRun.Random = Home->Random;
     OwnRun.Statistics.store(Home->Statistics.load());
     OwnRun.LogSink = Home->LogSink;
-    Thread = std::thread(&TWarThread::ThreadMain, this);
+    // Started only once the thread exists: a waiter for a run whose thread
+    // could not be made (too many threads, too little memory) would wait
+    // for its end for ever.
+    try {
+        Thread = std::thread(&TWarThread::ThreadMain, this);
+    } catch (const std::system_error& error) {
+        Started = false;
+        throw TNoRunThread(std::string("cannot start the thread of a run: ") + error.what());
+    }
 }
 
 void TWarThread::Resume() { Start(); }
@@ -237,7 +247,9 @@ void TWarThread::Execute() {
             Error += "\n" + failure.GetDetail();
         }
     } catch (...) {
-        Error = "Shit happens";
+        // Memory, a stream of a library, anything not the model's own: the
+        // run fails with what it was, never ends the process.
+        Error = CurrentFailureText();
         LogLine(Error.c_str());
     }
 }

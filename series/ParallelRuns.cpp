@@ -3,8 +3,10 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
+#include "core/Failure.h"
 #include "core/Log.h"
 
 namespace {
@@ -35,7 +37,25 @@ TParallelOutcome TParallelRuns::Run() {
     threads.reserve(executors.size());
     std::exception_ptr failure;
     try {
-        for (TRunExecutor& executor : executors) threads.emplace_back([this, &executor] { Compute(executor); });
+        // A thread that cannot be made (a limit of threads or of memory)
+        // leaves the runs to the threads made before it; none at all ends
+        // the series with the system's reason.
+        for (TRunExecutor& executor : executors) {
+            try {
+                threads.emplace_back([this, &executor] { Compute(executor); });
+            } catch (const std::system_error& error) {
+                if (threads.empty())
+                    throw std::runtime_error(std::string("cannot start a thread for the runs: ") + error.what());
+                break;
+            }
+        }
+        {
+            // Threads that never started do not compute.
+            std::lock_guard<std::mutex> guard(mutex);
+            computing -= threadCount - static_cast<int>(threads.size());
+            started = static_cast<int>(threads.size());
+        }
+        changed.notify_all();
         std::unique_lock<std::mutex> lock(mutex);
         while (WaitForAddable(lock)) {
             const auto next = tasks.InOrder ? arrived.find(nextToAdd) : arrived.begin();
@@ -54,9 +74,9 @@ TParallelOutcome TParallelRuns::Run() {
     }
     if (failure) RequestCancel();
     {
-        // Threads that never started do not compute.
+        // A failure before the count above was corrected.
         std::lock_guard<std::mutex> guard(mutex);
-        computing -= threadCount - static_cast<int>(threads.size());
+        if (started < 0) computing -= threadCount - static_cast<int>(threads.size());
     }
     for (std::thread& thread : threads) thread.join();
     if (failure) std::rethrow_exception(failure);
@@ -113,7 +133,8 @@ void TParallelRuns::Deliver(int task, TComputedRun run) {
     Arrived(task, std::move(run));
 }
 
-int TParallelRuns::TakeTask() {
+int TParallelRuns::TakeTask(bool& left) {
+    left = false;
     if (tasks.Source) {
         {
             std::lock_guard<std::mutex> guard(mutex);
@@ -123,19 +144,51 @@ int TParallelRuns::TakeTask() {
     }
     std::unique_lock<std::mutex> lock(mutex);
     const int ahead = kAheadPerThread * threadCount;
-    changed.wait(lock, [&] { return stopping || nextToHand - nextToAdd < ahead; });
-    if (stopping || nextToHand >= tasks.Count) return -1;
+    changed.wait(lock, [&] { return stopping || !returned.empty() || nextToHand - nextToAdd < ahead; });
+    if (!stopping && !returned.empty()) {
+        const int task = returned.back();
+        returned.pop_back();
+        return task;
+    }
+    if (stopping || nextToHand >= tasks.Count) {
+        // Counted out under the same lock as the check: a task given back
+        // meanwhile is never left to a thread that has gone.
+        --computing;
+        left = true;
+        return -1;
+    }
     return nextToHand++;
 }
 
+bool TParallelRuns::Retire(int task) {
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (tasks.Source || computing <= 1 || stopping) return false;
+        returned.push_back(task);
+        --computing;
+    }
+    changed.notify_all();
+    return true;
+}
+
 void TParallelRuns::Compute(TRunExecutor& executor) {
+    bool left = false;
     try {
-        for (int task = TakeTask(); task >= 0; task = TakeTask()) {
+        for (int task = TakeTask(left); task >= 0; task = TakeTask(left)) {
             std::string log;
             if (tasks.CaptureLog) CaptureLog(&log);
             TComputedRun run;
             try {
                 run = executor.Execute(task);
+            } catch (const TNoRunThread&) {
+                if (tasks.CaptureLog) CaptureLog(nullptr);
+                // The process has no thread to spare for this run: the
+                // threads that have theirs go on with its task.
+                if (Retire(task)) {
+                    left = true;
+                    break;
+                }
+                throw;
             } catch (...) {
                 if (tasks.CaptureLog) CaptureLog(nullptr);
                 throw;
@@ -146,14 +199,17 @@ void TParallelRuns::Compute(TRunExecutor& executor) {
             }
             Arrived(task, std::move(run));
         }
-    } catch (const std::exception& thrown) {
+    } catch (...) {
+        // Whatever it was ends this thread's work, never the process: the
+        // series stops with the message.
+        const std::string what = CurrentFailureText();
         {
             std::lock_guard<std::mutex> guard(mutex);
-            if (error.empty()) error = thrown.what();
+            if (error.empty()) error = what;
         }
         Stopping();
     }
-    {
+    if (!left) {
         std::lock_guard<std::mutex> guard(mutex);
         --computing;
     }

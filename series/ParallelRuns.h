@@ -101,7 +101,13 @@ public:
 private:
     void Compute(TRunExecutor& executor);
     // The next task to compute, or -1 when none is left.
-    int TakeTask();
+    // The next task, or -1 when none is left for this thread; left is then
+    // true when the thread was counted out of the computing ones with it.
+    int TakeTask(bool& left);
+    // A task this thread could not compute for want of a thread for its
+    // run, given back to the others; false (nothing changed) when no other
+    // thread computes, or the tasks come from a source.
+    bool Retire(int task);
     void Arrived(int task, TComputedRun run);
     // Whether the next task in order has come and is to be added.
     bool Addable() const;
@@ -122,6 +128,10 @@ private:
     bool stopping = false;
     int stopper = -1;  // the first task whose run was stopped
     int computing = 0;
+    // The threads made, once they are; -1 before.
+    int started = -1;
+    // Tasks given back by a thread that left, handed out before any other.
+    std::vector<int> returned;
     std::map<int, TComputedRun> arrived;
     std::string error;
 };

@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <exception>
 
-#include "core/Exceptions.h"
+#include "core/Failure.h"
 #include "ui/ErrorBox.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -23,8 +23,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const TException& failure) {
         message = failure.GetMessage();
         place = failure.GetPlace();
-    } catch (const std::exception& failure) {
-        message = failure.what();
+    } catch (...) {
+        // Memory, a stream, another library: named, and the window goes on.
+        message = CurrentFailureText();
     }
     ShowError(activeWindow(), message, place);
     return false;

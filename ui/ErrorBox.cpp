@@ -29,6 +29,10 @@ const TExplanation kExplanations[] = {
     {"Dispatcher instance already exists", "Предыдущий прогон еще не завершен"},
     {"Bad value", "Недопустимое значение"},
     {"Model time limit reached", "Достигнут предел модельного времени: прогон не закончился сам"},
+    {"Cannot read file", "Не удается прочитать файл"},
+    {"Out of memory", "Недостаточно памяти"},
+    {"Input/output failure", "Ошибка ввода-вывода"},
+    {"Unexpected failure of an unknown kind", "Непредвиденная ошибка"},
 };
 
 QString Explanation(std::string_view message, bool& whole) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/Failure.h"
 #include "core/Log.h"
 
 namespace {
@@ -61,8 +62,8 @@ void TStudyThread::Start(std::function<void(TStudyThread&)> work, QObject* conte
         std::string error;
         try {
             work(*this);
-        } catch (const std::exception& thrown) {
-            error = thrown.what();
+        } catch (...) {
+            error = CurrentFailureText();
         }
         running = false;
         // Queued, never blocking: the window's thread may be waiting in Join.

@@ -120,6 +120,7 @@ interrupt() {  # signal
 }
 interrupt INT
 interrupt TERM
+interrupt HUP
 
 # A second Ctrl-C ends at once, even while the first one is being handled.
 "$batch" --dir "$root/scenarios/large" --runs 1000 > /dev/null 2>&1 &

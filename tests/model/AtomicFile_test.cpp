@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -53,6 +54,28 @@ TEST(AtomicFile, AbandonedOrDestroyedFileLeavesTheOldOneAndNoLitter) {
     }
     EXPECT_EQ(ReadFile("out.txt"), "old");
     EXPECT_EQ(FolderContents(), std::vector<std::string>{"out.txt"});
+}
+
+// A file replaced keeps its permissions: a report kept private once came
+// back readable by everyone. A new file gets the usual ones.
+TEST(AtomicFile, ReplacedFileKeepsItsMode) {
+    TempDir dir;
+    const fs::perms modes[] = {fs::perms::owner_read | fs::perms::owner_write,
+                               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                               fs::perms::owner_all | fs::perms::others_read};
+    for (const fs::perms mode : modes) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        WriteFile("out.txt", "old");
+        fs::permissions("out.txt", mode);
+        ASSERT_TRUE(WriteFileAtomically("out.txt", "new"));
+        EXPECT_EQ(ReadFile("out.txt"), "new");
+        EXPECT_EQ(fs::status("out.txt").permissions(), mode);
+    }
+    const mode_t mask = umask(022);
+    ASSERT_TRUE(WriteFileAtomically("fresh.txt", "new"));
+    umask(mask);
+    EXPECT_EQ(fs::status("fresh.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST(AtomicFile, RefusalsNameThePathAndTheReason) {

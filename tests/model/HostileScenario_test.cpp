@@ -198,6 +198,39 @@ const HostileCase kCases[] = {
                       Object("o_fb", "Fighter base", "FB", "aircraft_type = \"Interceptor\"\naircrafts = 1\n")}},
      Bad("rocketsMax", "Interceptor", "not a count of missiles (-1000000 to 1000000)")},
 
+    // Accepted once, and wrong: a quoted characteristic was dropped for its
+    // default; positions far out lose their metres; a radar looking every
+    // millisecond for 48 hours kept a run busy for over a minute.
+    {"QuotedCharacteristic",
+     {{"war.ini", Defence("maxR = \"5000\"\n")}},
+     "Wrong type\na characteristic is a number: write it without quotes"},
+    {"BillionMetresOut",
+     {{"war.ini", kQuiet + Object("o_far", "Far", "P", "X = 1000000000\n")}},
+     Bad("X", "Far",
+         "must be within 10000 km of the map's origin (-10000000 to 10000000 m), where positions still keep a "
+         "metre")},
+    {"HeightFarOut",
+     {{"war.ini", kQuiet + Object("o_far", "Far", "P", "Z = -10000001\n")}},
+     Bad("Z", "Far",
+         "must be within 10000 km of the map's origin (-10000000 to 10000000 m), where positions still keep a "
+         "metre")},
+    {"AtTheEdgeOfTheMap", {{"war.ini", kQuiet + Object("o_edge", "Edge", "P", "X = -10000000\nY = 10000000\n")}}, ""},
+    {"MillisecondRadar",
+     {{"war.ini", Defence("view_period = 0.001\n")}},
+     Bad("view_period", "R",
+         "brings the radar looks of a run that may last 172800 s (max_model_time) to 172800000, more than the "
+         "50000000 one run may take; lengthen view_period to 0.004 s or more, lower max_model_time, or take fewer "
+         "radars")},
+    {"RadarsLookingTogether",
+     {{"war.ini", Defence("view_period = 0.01\n") + Object("o_r2", "Radar 2", "R") + Object("o_r3", "Radar 3", "R")}},
+     Bad("view_period", "R",
+         "brings the radar looks of a run that may last 172800 s (max_model_time) to 51840000, more than the "
+         "50000000 one run may take; lengthen view_period to 0.011 s or more, lower max_model_time, or take fewer "
+         "radars")},
+    {"MillisecondRadarInAShortRun",
+     {{"war.ini", Defence("view_period = 0.001\n") + RunLimit("600")}},
+     "Model time limit reached: the run did not end within max_model_time = 600 s"},
+
     // Input a person's editor writes.
     {"ByteOrderMark", {{"war.ini", "\xEF\xBB\xBF" + kQuiet}}, ""},
     {"ByteOrderMarkInIncludedFile",

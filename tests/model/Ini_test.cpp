@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "scenario/Ini.h"
@@ -278,6 +280,53 @@ TEST(IniRead, OnlyRegularFilesAreRead) {
         EXPECT_EQ(ReadRendered("war.ini"), c.Expected) << c.War;
     }
     EXPECT_EQ(ReadRendered("pipe.ini"), "error: Cannot open file \"pipe.ini\": not a regular file");
+}
+
+// The reader stops at the first byte, line or file it cannot take, and
+// never reads a huge file whole to find out: a file of NUL bytes once ended
+// in bad_alloc, a file whose read fails in terminate.
+TEST(IniRead, StopsAtWhatItCannotTake) {
+    TempDir dir;
+    WriteFile("nul.ini", std::string(1 << 20, '\0'));
+    // Sparse: a gigabyte on the disk's account only.
+    {
+        std::FILE* big = std::fopen("big.ini", "wb");
+        ASSERT_NE(big, nullptr);
+        ASSERT_EQ(ftruncate(fileno(big), 1LL << 30), 0);
+        std::fclose(big);
+    }
+    const int line = Ini::TIniStream::kMaxLineBytes;
+    // "x = \"" and the closing quote around the text.
+    const std::string longest = "x = \"" + std::string(static_cast<std::size_t>(line) - 6, 'a') + "\"";
+    WriteFile("longest.ini", longest + "\n");
+    WriteFile("longer.ini", "\n" + longest + "a\n");
+    const struct {
+        const char* Include;
+        std::string Expected;
+    } cases[] = {
+        {"nul.ini", "Parse error (nul.ini, line 1)"},
+        {"big.ini",
+         "Cannot read file \"big.ini\": 1073741824 bytes, more than the 16777216 a scenario file may hold (war.ini, "
+         "line 2)"},
+        {"longest.ini", "read"},
+        {"longer.ini", "Parse error: line 2 is longer than the 65536 bytes a line may hold (longer.ini, line 2)"},
+        // A regular file whose read fails with an I/O error.
+        {"/proc/self/mem", "Cannot read file \"/proc/self/mem\": " +
+                               std::make_error_code(std::errc::io_error).message() + " (/proc/self/mem, line 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Include);
+        WriteFile("war.ini", std::string("[a]\n{") + c.Include + "}\n");
+        Ini::TIniFile file;
+        std::string outcome = "read";
+        try {
+            file.Read("war.ini");
+        } catch (const TException& failure) {
+            outcome = failure.GetMessage() + (failure.GetDetail().empty() ? "" : ": " + failure.GetDetail()) + " (" +
+                      failure.GetPlace().File + ", line " + std::to_string(failure.GetPlace().Line) + ")";
+        }
+        EXPECT_EQ(outcome, c.Expected);
+    }
 }
 
 TEST(IniRead, FailureLeavesWhatWasReadBefore) {

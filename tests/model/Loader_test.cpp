@@ -348,6 +348,29 @@ TEST(Loader, SharedObjectNamesAreWarnedAbout) {
     EXPECT_NE(std::find(log.begin(), log.end(), warning), log.end());
 }
 
+// One name in UTF-8 and in Windows-1251 reads the same everywhere it is
+// shown: warned about as a shared name is, naming every section.
+TEST(Loader, NamesEqualOnceDecodedAreWarnedAbout) {
+    TempDir dir;
+    const auto object = [](const std::string& section, const std::string& name) {
+        return "[" + section + "]\nsection_type = \"object\"\nname = \"" + name +
+               "\"\ntth = \"P\"\nX = 0\nY = 0\nZ = 0\n";
+    };
+    const std::string utf8 = "\xd0\xa1\xd0\xba\xd0\xbb\xd0\xb0\xd0\xb4";  // "Склад"
+    const std::string cp1251 = "\xd1\xea\xeb\xe0\xe4";
+    WriteFile("war.ini", TthSection("p", "P", "protected object") + object("o_a", utf8) + object("o_b", cp1251) +
+                             object("o_c", cp1251) + object("o_d", "Depot"));
+    EXPECT_EQ(ScenarioWarnings("war.ini"),
+              (std::vector<std::string>{
+                  "Objects share the name \"" + cp1251 +
+                      "\" (sections [o_b], [o_c]): their statistics are added "
+                      "together",
+                  "Objects share the name \"" + utf8 +
+                      "\" once it is decoded (sections [o_a], [o_b], [o_c]), written "
+                      "in UTF-8 in some and in Windows-1251 in others: the windows, the tables and the Python module "
+                      "cannot tell them apart"}));
+}
+
 TEST(Loader, LogsEverySetNameLiterallyInSectionOrder) {
     TempDir dir;
     WriteFile("war.ini", TthSection("b", "second 100%s", "Radar") + TthSection("a", "\xcf\xe5\xf0\xe2\xfb\xe9", "") +

@@ -3,13 +3,18 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
+#include <ios>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "core/Failure.h"
 #include "core/Random.h"
 #include "core/WarObject.h"
 #include "series/ParallelRuns.h"
@@ -258,6 +263,82 @@ TEST(ParallelRuns, AnExecutorThatThrowsFailsTheRun) {
             },
             std::runtime_error);
         EXPECT_LE(fake.Added.size(), 4u);
+    }
+}
+
+// Whatever an executor throws ends the runs with a message naming it, once
+// every thread has ended: nothing escapes a thread into terminate.
+TEST(ParallelRuns, AnyFailureOfAThreadIsNamed) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Thrower;
+        std::string Error;
+    };
+    const Case cases[] = {
+        {"memory", [] { throw std::bad_alloc(); }, "Out of memory"},
+        {"stream", [] { throw std::ios_base::failure("reading", std::make_error_code(std::errc::io_error)); },
+         "Input/output failure: reading: " + std::make_error_code(std::errc::io_error).message()},
+        {"unknown", [] { throw 42; }, "Unexpected failure of an unknown kind"},
+    };
+    for (const Case& c : cases)
+        for (int threads = 1; threads <= 3; ++threads) {
+            SCOPED_TRACE(std::string(c.Name) + " on " + std::to_string(threads) + " threads");
+            TFakeTasks fake;
+            const auto execute = [&c](int task) {
+                if (task == 4) c.Thrower();
+                return FakeRun(task, false);
+            };
+            TParallelRuns parallel(fake.Make(30, execute), threads);
+            try {
+                parallel.Run();
+                ADD_FAILURE() << "the failure did not reach the caller";
+            } catch (const std::runtime_error& error) {
+                EXPECT_EQ(error.what(), c.Error);
+            }
+            EXPECT_LE(fake.Added.size(), 4u);
+        }
+}
+
+// A thread whose runs cannot get a thread of their own (too many threads,
+// too little memory) gives its task back and leaves: the others compute
+// every run, in order. Only when no thread is left does the series fail,
+// with the reason; it never waits for ever.
+TEST(ParallelRuns, AThreadWithoutRoomForItsRunsLeavesThemToTheOthers) {
+    const struct {
+        int Threads;
+        int Starved;
+    } cases[] = {{2, 1}, {3, 2}, {4, 1}, {1, 1}, {3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Starved) + " of " + std::to_string(c.Threads) + " threads starved");
+        std::mutex mutex;
+        std::vector<std::thread::id> starved;
+        TFakeTasks fake;
+        const auto execute = [&](int task) {
+            {
+                std::lock_guard<std::mutex> guard(mutex);
+                const std::thread::id self = std::this_thread::get_id();
+                const bool known = std::find(starved.begin(), starved.end(), self) != starved.end();
+                if (!known && static_cast<int>(starved.size()) < c.Starved) starved.push_back(self);
+                if (known || std::find(starved.begin(), starved.end(), self) != starved.end())
+                    throw TNoRunThread("no thread for the run");
+            }
+            return FakeRun(task, false);
+        };
+        TParallelRuns parallel(fake.Make(30, execute), c.Threads);
+        if (c.Starved < c.Threads) {
+            const TParallelOutcome outcome = parallel.Run();
+            EXPECT_EQ(outcome.Added, 30);
+            EXPECT_FALSE(outcome.Stopped);
+            EXPECT_EQ(fake.Added, FirstTasks(30));
+        } else {
+            try {
+                parallel.Run();
+                ADD_FAILURE() << "ran without a thread";
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "no thread for the run");
+            }
+            EXPECT_TRUE(fake.Added.empty());
+        }
     }
 }
 

@@ -60,8 +60,6 @@ TEST_F(TTHTest, BuildsFromNumbersAndTheTwoNamedStrings) {
                                     {"name", Text("N")},
                                     {"classid", Text("radar")},
                                     {"maxR", Number(300)},
-                                    {"Name", Text("other")},
-                                    {"note", Text("ignored")},
                                     {"absent", Ini::TIniValue()}}));
     EXPECT_EQ(set->Name, "N");
     EXPECT_EQ(set->ClassId, "radar");
@@ -71,6 +69,29 @@ TEST_F(TTHTest, BuildsFromNumbersAndTheTwoNamedStrings) {
     EXPECT_EQ(set->Get("minR", 1), 1.0f);
     EXPECT_EQ(set->Get("MaxR", 100), 100.0f);
     EXPECT_EQ(TTH::Find("N"), set);
+}
+
+// A characteristic written in quotes used to be dropped, the default then
+// used without a word; it is refused as --set refuses it, with its place.
+TEST_F(TTHTest, QuotedCharacteristicIsAWrongType) {
+    const char* const keys[] = {"maxR", "Name", "note"};
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        Ini::TIniValue quoted = Text("5000");
+        quoted.File = std::make_shared<const std::string>("sets.ini");
+        quoted.Line = 7;
+        try {
+            ReadTTH(MakeSection({{"section_type", Text("tth")}, {"name", Text("N")}, {key, quoted}}));
+            FAIL() << "took a quoted characteristic";
+        } catch (const TException& failure) {
+            EXPECT_EQ(failure.GetMessage(), "Wrong type");
+            EXPECT_EQ(failure.GetPlace().Key, key);
+            EXPECT_EQ(failure.GetPlace().Value, "\"5000\"");
+            EXPECT_EQ(failure.GetPlace().File, "sets.ini");
+            EXPECT_EQ(failure.GetPlace().Line, 7);
+        }
+        EXPECT_TRUE(TTH::Registry.empty());
+    }
 }
 
 TEST_F(TTHTest, NumberUnderNameIsAValueAndLeavesTheNameEmpty) {

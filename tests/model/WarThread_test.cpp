@@ -5,7 +5,11 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <ios>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -122,6 +126,54 @@ const EndCase kEndCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(WarThread, RunEnds, ::testing::ValuesIn(kEndCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Throws at the run's first event what its case throws.
+class ThrowingObserver : public IRunObserver {
+public:
+    explicit ThrowingObserver(std::function<void()> thrower) : Thrower(std::move(thrower)) {}
+    void EventExecuted(unsigned, const char*, TWarObject*) override { Thrower(); }
+    void RunEnded() override { ++Ends; }
+    std::function<void()> Thrower;
+    std::atomic<int> Ends{0};
+};
+
+// Whatever a run meets ends that run, never the process, and its message
+// says what it was: memory, a stream that failed, another library's
+// failure, or something of no known kind. None is a placeholder.
+TEST(WarThread, AnyFailureEndsTheRunWithItsName) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Thrower;
+        std::string Error;
+    };
+    const Case cases[] = {
+        {"memory", [] { throw std::bad_alloc(); }, "Out of memory"},
+        {"stream", [] { throw std::ios_base::failure("reading sets.ini", std::make_error_code(std::errc::io_error)); },
+         "Input/output failure: reading sets.ini: " + std::make_error_code(std::errc::io_error).message()},
+        {"library", [] { throw std::runtime_error("disk gone"); }, "disk gone"},
+        {"unknown", [] { throw 42; }, "Unexpected failure of an unknown kind"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        WriteFile("war.ini", kRadarScenario);
+        ThrowingObserver observer(c.Thrower);
+        OpenLog("run.log");
+        {
+            TWarThread thread;
+            thread.SetObserver(&observer);
+            thread.Resume();
+            thread.WaitFor();
+            EXPECT_TRUE(thread.Finished());
+            EXPECT_EQ(thread.GetError(), c.Error);
+        }
+        CloseLog();
+        EXPECT_EQ(observer.Ends, 1);
+        EXPECT_EQ(LogMessages("run.log").back(), c.Error);
+        EXPECT_EQ(TWarDispatcher::Instance, nullptr);
+        EXPECT_TRUE(TWarObject::Objects.empty());
+    }
+}
 
 // The worker's run is its own: a dispatcher of the starting thread's run
 // neither stops it nor is touched by it.

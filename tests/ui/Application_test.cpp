@@ -76,8 +76,14 @@ TEST(ErrorBox, SaysWhatAndWhereBesideTheMessageOfTheLog) {
         {"explained message", "Parse error\ninclude cycle: war.ini -> a.ini -> war.ini", Place("a.ini", 2, "", ""),
          "Ошибка разбора: неверное число, недопустимый символ или слишком глубокое вложение файлов (Parse error): "
          "файл a.ini, строка 2.\nПодробности: файлы включают друг друга: war.ini -> a.ini -> war.ini"},
-        {"unknown message", "Shit happens", TErrorPlace(),
-         "Ошибка при выполнении.\nЗапись в журнале прогона: Shit happens"},
+        {"unknown message", "Something else", TErrorPlace(),
+         "Ошибка при выполнении.\nЗапись в журнале прогона: Something else"},
+        {"memory", "Out of memory", TErrorPlace(), "Недостаточно памяти (Out of memory)."},
+        {"unknown exception", "Unexpected failure of an unknown kind", TErrorPlace(),
+         "Непредвиденная ошибка (Unexpected failure of an unknown kind)."},
+        {"file read", "Cannot read file \"a.ini\": Input/output error", Place("a.ini", 0, "", ""),
+         "Не удается прочитать файл: файл a.ini.\nЗапись в журнале прогона: Cannot read file \"a.ini\": "
+         "Input/output error"},
         // Names from a Windows-1251 file are shown readably.
         {"cp1251 section", "Syntax error", Place("war.ini", 3, "\xd0\xe0\xe4\xe0\xf0", "", "\xf5"),
          "Синтаксическая ошибка (Syntax error): файл war.ini, строка 3, секция [Радар], значение «х»."},
