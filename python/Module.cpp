@@ -20,6 +20,7 @@
 #include "core/Encoding.h"
 #include "python/ScenarioCheck.h"
 #include "python/SeriesCall.h"
+#include "scenario/Ini.h"
 #include "series/ThreadedSeries.h"
 #include "stats/Quantities.h"
 #include "stats/Report.h"
@@ -333,6 +334,36 @@ py::dict RunSweepCall(const std::string& folder, const std::string& file, const 
     return d;
 }
 
+// A key's value in the scenario as read with the overrides: a number (the
+// float the model reads, at its own precision), a text, or None when the
+// scenario has no such key.
+py::object ScenarioValueCall(const std::string& folder, const std::string& file,
+                             const std::vector<std::string>& overrideTexts, const std::string& section,
+                             const std::string& key) {
+    Ini::TIniValue value;
+    bool found = false;
+    {
+        py::gil_scoped_release nogil;
+        std::vector<TScenarioProblem> problems;
+        const TScenarioOverrides overrides = ParseOverrides(overrideTexts, problems);
+        if (!problems.empty()) throw std::invalid_argument(problems.front().Message);
+        Ini::TIniFile ini;
+        ini.Read(TScenarioFile(folder, file));
+        overrides.ApplyTo(ini.Data());
+        const auto inSection = ini.Data().find(section);
+        if (inSection != ini.Data().end()) {
+            const auto atKey = inSection->second.find(key);
+            if (atKey != inSection->second.end()) {
+                value = atKey->second;
+                found = true;
+            }
+        }
+    }
+    if (!found) return py::none();
+    if (value.Type == Ini::vtNumber) return py::float_(Decimal(value.Number));
+    return py::str(DisplayText(value.Text));
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_kelmora, module) {
@@ -354,6 +385,9 @@ PYBIND11_MODULE(_kelmora, module) {
             PyErr_SetString(PyExc_RuntimeError, DisplayText(failure.GetMessage()).c_str());
         }
     });
+    module.def("scenario_value", &ScenarioValueCall, py::arg("folder"), py::arg("file"), py::arg("overrides"),
+               py::arg("section"), py::arg("key"),
+               "A key's value in the scenario with the overrides; None when absent.");
     module.def("check_scenario", &CheckScenarioCall, py::arg("folder"), py::arg("file"), py::arg("overrides"),
                "Loads the scenario file in the folder with the overrides as a series would; the problems found.");
     module.def("run_series", &RunSeriesCall, py::arg("folder"), py::arg("file"), py::arg("overrides"), py::arg("runs"),

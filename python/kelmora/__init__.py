@@ -685,6 +685,39 @@ class Scenario:
     def __repr__(self):
         return "kelmora.Scenario(%r, overrides=%r)" % (self.path, self.overrides)
 
+    def __getitem__(self, key):
+        """The value of a key, as the scenario's files and its overrides give
+        it now.
+
+        Parameters
+        ----------
+        key : str
+            "SECTION.KEY", as an override names it.
+
+        Returns
+        -------
+        float or str
+            A number as the float the model reads (0.9, not
+            0.8999999761581421), or a text.
+
+        Raises
+        ------
+        KeyError
+            When the scenario has no such section or key.
+
+        Examples
+        --------
+        >>> kelmora.Scenario("scenarios/demo", {"set_sam.destroyP": 0.5})["set_sam.destroyP"]
+        0.5
+        """
+        section, dot, name = _key_text(key).partition(".")
+        if not dot or not section or not name:
+            raise KeyError("a key is 'SECTION.KEY', not %r" % (key,))
+        value = _kelmora.scenario_value(self.folder, self.file, self._overrides, section, name)
+        if value is None:
+            raise KeyError(key)
+        return value
+
     def _info(self, **facts):
         info = {"scenario": self.path, "snapshot": self.snapshot, "overrides": dict(self.overrides), "sweep": None,
                 "version": __version__}

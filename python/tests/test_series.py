@@ -205,3 +205,20 @@ def test_classic_runs_take_one_thread_and_say_so():
 def test_jobs_out_of_range_are_refused(jobs):
     with pytest.raises((ValueError, TypeError), match="jobs"):
         kelmora.Scenario(DEMO).series(1, jobs=jobs)
+
+
+@pytest.mark.parametrize("overrides,key,value", [
+    ({}, "set_sam.destroyP", 0.9),
+    ({"set_sam.destroyP": 0.35}, "set_sam.destroyP", 0.35),
+    ({}, "set_radar.name", "Surveillance radar"),
+    ({"obj_plant.name": "Plant 2"}, "obj_plant.name", "Plant 2"),
+])
+def test_a_key_reads_as_the_model_reads_it(overrides, key, value):
+    got = kelmora.Scenario(DEMO, overrides)[key]
+    assert got == value and type(got) is type(value)
+
+
+@pytest.mark.parametrize("key", ["set_sam.nokey", "nosection.maxR", "set_sam", ".maxR"])
+def test_an_absent_key_is_a_key_error(key):
+    with pytest.raises(KeyError):
+        kelmora.Scenario(DEMO)[key]
