@@ -79,6 +79,9 @@ def test_failed_runs_are_missing_so_that_means_equal_the_summary():
     means = result.objects().groupby(["object", "quantity"])["value"].mean()
     for _, row in summary[summary["object"].notna()].iterrows():
         assert means[row["object"], row["quantity"]] == pytest.approx(row["value"], rel=1e-6)
+    # A notebook shows the means without the failed runs too.
+    assert "<th style='text-align:left'>mean kills</th><td style='text-align:left'>%.6g</td>" % runs["kills"].mean() \
+        in result._repr_html_()
     # The summary's figures are the report's floats at their own precision.
     for value in summary["value"]:
         assert repr(float(value)) == repr(float(str(np.float32(value))))
