@@ -128,21 +128,16 @@ CASES
 # any. Ctrl-C (or SIGTERM) abandons the runs under way and starts no other;
 # before every variant had a run there is nothing to compare, so it says so,
 # prints and writes no report or table, and ends with the interrupt status.
-# 50 variants of the large scenario: no round is complete a moment after the
-# runs start.
+# 50 variants of the large scenario: no round is complete half a second in.
 values="$(seq -s, 0.50 0.01 0.99)"
 interrupt_first_round() {  # signal root
   local signal="$1"
   rm -f "$work"/int.*
   "$batch" --dir "$2/scenarios/large" --runs 1000 --rng philox --sweep "set_sam.destroyP=$values" \
-    --csv "$work/int.csv" --sweep-csv "$work/int.sweep" --report "$work/int.txt" --log "$work/int.log" \
+    --csv "$work/int.csv" --sweep-csv "$work/int.sweep" --report "$work/int.txt" \
     > "$work/int.out" 2> "$work/int.err" &
   local pid=$!
-  # The log opens once the variants are checked, just before the runs
-  # start and the tool catches signals: a background job ignores SIGINT
-  # until then.
-  for _ in $(seq 600); do [ -e "$work/int.log" ] && break; sleep 0.1; done
-  sleep 0.3
+  sleep 0.5
   kill "-$signal" "$pid"
   local signalled=$SECONDS
   status=0
