@@ -16,7 +16,6 @@
 #include "batch/Progress.h"
 #include "core/Encoding.h"
 #include "core/Log.h"
-#include "series/RoundSweep.h"
 #include "series/SweepRunner.h"
 #include "series/ThreadedSeries.h"
 #include "stats/Report.h"
@@ -109,22 +108,21 @@ void ShowProgress(const TSweepTask& task, const TRunRecord& record, int done, TP
     progress.Done(done);
 }
 
-// Ctrl-C stopped the sweep before every variant had a run to compare:
-// nothing is reported or written but the run log.
+// Ctrl-C stopped the sweep: its variants are compared run against run, so
+// the variants it did not finish leave nothing to compare, and nothing is
+// reported or written but the run log.
 int SweepInterrupted(int runsAdded, const TSweepSettings& settings, const std::string& logError) {
-    const long long runs = static_cast<long long>(settings.Variants.size()) * settings.RunCount;
+    const int runs = static_cast<int>(settings.Variants.size()) * settings.RunCount;
     Fail("the sweep was interrupted after " + std::to_string(runsAdded) + " of " + std::to_string(runs) +
          " runs: no report");
     return logError.empty() ? TInterruptWatcher::kExitStatus : FailWrite(logError);
 }
 
-// The first variant's report, the comparison and the files asked for, over
-// the records of the settings' runs; a lost output is reported as by a
-// plain series.
-int ReportSweep(const TCommandLineOptions& options, const TSweepSettings& settings,
-                const std::vector<std::unique_ptr<TWarStatistics>>& records, const std::string& logError,
-                bool interrupted = false) {
-    const std::vector<TSweepVariant>& variants = settings.Variants;
+// The first variant's report, the comparison and the files asked for; a
+// lost output is reported as by a plain series.
+int ReportSweep(const TCommandLineOptions& options, TSweepRunner& sweep, const std::string& logError) {
+    const std::vector<std::unique_ptr<TWarStatistics>> records = sweep.TakeStatistics();
+    const std::vector<TSweepVariant>& variants = sweep.Settings().Variants;
 
     // The first variant is reported as a plain series with its overrides.
     int failed = 0;
@@ -141,13 +139,13 @@ int ReportSweep(const TCommandLineOptions& options, const TSweepSettings& settin
     else
         std::cout << FormatFailedRuns(first.Series()) << FormatReportUtf8(first) << '\n'
                   << FormatConfidenceSummary(first.Series());
-    std::cout << "Generator: philox, seed " << options.CounterSeed() << ", runs " << settings.FirstRun << " to "
-              << settings.FirstRun + settings.RunCount - 1 << " of each of " << variants.size() << " variants\n\n";
-    const std::vector<TSweepRow> rows = CompareSweep(settings, records);
+    std::cout << "Generator: philox, seed " << options.CounterSeed() << ", runs " << options.FirstRun << " to "
+              << options.FirstRun + options.Runs - 1 << " of each of " << variants.size() << " variants\n\n";
+    const std::vector<TSweepRow> rows = CompareSweep(sweep.Settings(), records);
     std::cout << FormatSweepTable(rows);
     const bool reported = CheckStandardOutput() == kExitClean;
 
-    int status = interrupted ? TInterruptWatcher::kExitStatus : failed > 0 ? kExitRunFailed : kExitClean;
+    int status = failed > 0 ? kExitRunFailed : kExitClean;
     std::string error;
     if (!logError.empty()) status = FailWrite(logError);
     if (!noneCompleted && !options.ReportFile.empty() && !WriteReport(options.ReportFile, first, &error))
@@ -158,38 +156,6 @@ int ReportSweep(const TCommandLineOptions& options, const TSweepSettings& settin
     if (!options.SweepCsvFile.empty() && !WriteSweepCsv(options.SweepCsvFile, rows, &error)) status = FailWrite(error);
     if (!reported) status = kExitRunFailed;
     return status;
-}
-
-// Run r of every variant before run r + 1 of any, as the window runs a
-// sweep: Ctrl-C keeps the complete rounds, reported as a sweep of that many
-// runs would be, after a line that says so. Every run is the one a sweep
-// computed variant by variant gives, and every variant's record adds its
-// runs in order: an uninterrupted sweep reports the same bytes.
-int RunInRounds(const TCommandLineOptions& options, const TSweepSettings& settings, int threads,
-                TProgressLine& progress) {
-    TRoundSweep sweep(settings);
-    int runsAdded = 0;
-    sweep.OnRecord = [&](const TSweepTask& task, const TRunRecord& record) {
-        ShowProgress(task, record, ++runsAdded, progress);
-    };
-    TRunningThreads parallel;
-    TInterruptWatcher interrupt([&parallel] { parallel.Cancel(); });
-    TSeriesRunner::TOutcome outcome;
-    try {
-        outcome = sweep.Run(threads, parallel);
-    } catch (const std::exception& error) {
-        CloseRunLog(options.LogFile);
-        return Fail(std::string("the sweep stopped before its end: ") + DisplayText(error.what()));
-    }
-    const std::string logError = CloseRunLog(options.LogFile);
-    progress.Clear();
-    if (outcome == TSeriesRunner::TOutcome::Finished)
-        return ReportSweep(options, settings, sweep.TakeStatistics(), logError);
-    if (!TInterruptWatcher::Interrupted()) return Fail("the sweep stopped before its end");
-    if (sweep.Rounds() == 0) return SweepInterrupted(runsAdded, settings, logError);
-    std::cout << "Interrupted after " << sweep.Rounds() << " of " << settings.RunCount << " runs of every variant\n";
-    const TSweepSettings completed = sweep.CompletedSettings();
-    return ReportSweep(options, completed, sweep.TakeStatistics(), logError, true);
 }
 }  // namespace
 
@@ -209,12 +175,10 @@ int RunSweep(TCommandLineOptions& options, TMpiJob* job) {
     settings.Run.Scenario = ScenarioOf(options);
     settings.Run.MaxModelTime = options.MaxModelTime;
     settings.Run.Watched = false;
+    TSweepRunner sweep(settings);
     const long long runs = static_cast<long long>(settings.Variants.size()) * settings.RunCount;
     TProgressLine progress(static_cast<int>(std::min<long long>(runs, INT_MAX)),
                            !options.Quiet && isatty(STDERR_FILENO));
-    // A sweep whose tasks an int numbers, in this process: round by round.
-    if (!job && runs <= INT_MAX) return RunInRounds(options, settings, ThreadsFor(options, runs), progress);
-    TSweepRunner sweep(settings);
     int runsAdded = 0;
     sweep.OnRunEnd = [&](const TSweepTask& task, const TRunRecord& record) {
         ++runsAdded;
@@ -253,5 +217,5 @@ int RunSweep(TCommandLineOptions& options, TMpiJob* job) {
         if (!job && !TInterruptWatcher::Interrupted()) return Fail("the sweep stopped before its end");
         return SweepInterrupted(runsAdded, sweep.Settings(), logError);
     }
-    return ReportSweep(options, sweep.Settings(), sweep.TakeStatistics(), logError);
+    return ReportSweep(options, sweep, logError);
 }

@@ -124,27 +124,24 @@ done <<'CASES'
 stdout|cannot write standard output: No space left on device
 CASES
 
-# A sweep runs round by round: run r of every variant before run r + 1 of
-# any. Ctrl-C (or SIGTERM) abandons the runs under way and starts no other;
-# before every variant had a run there is nothing to compare, so it says so,
-# prints and writes no report or table, and ends with the interrupt status.
-# 50 variants of the large scenario: no round is complete half a second in.
-values="$(seq -s, 0.50 0.01 0.99)"
-interrupt_first_round() {  # signal root
+# Ctrl-C (or SIGTERM) during a sweep: the run under way is abandoned and no
+# other starts; an unfinished sweep has no comparison, so it says so, prints
+# and writes no report or table, and ends with the interrupt status.
+interrupt_sweep() {  # signal
   local signal="$1"
   rm -f "$work"/int.*
-  "$batch" --dir "$2/scenarios/large" --runs 1000 --rng philox --sweep "set_sam.destroyP=$values" \
+  "$batch" --dir "$2/scenarios/large" --runs 1000 --rng philox --sweep set_sam.destroyP=0.8,0.9 \
     --csv "$work/int.csv" --sweep-csv "$work/int.sweep" --report "$work/int.txt" \
     > "$work/int.out" 2> "$work/int.err" &
   local pid=$!
-  sleep 0.5
+  sleep 2
   kill "-$signal" "$pid"
   local signalled=$SECONDS
   status=0
   wait "$pid" || status=$?
   [ "$status" -eq 130 ] || fail "$signal during a sweep: exit status $status ($(cat "$work/int.err"))"
   [ $((SECONDS - signalled)) -le 20 ] || fail "$signal during a sweep: it went on for $((SECONDS - signalled)) s"
-  grep -qE '^kelmora-batch: the sweep was interrupted after [0-9]+ of 50000 runs: no report$' "$work/int.err" ||
+  grep -qE '^kelmora-batch: the sweep was interrupted after [0-9]+ of 2000 runs: no report$' "$work/int.err" ||
     fail "$signal during a sweep: $(cat "$work/int.err")"
   [ -s "$work/int.out" ] && fail "$signal during a sweep: an unfinished sweep was reported"
   for file in "$work/int.csv" "$work/int.sweep" "$work/int.txt"; do
@@ -152,33 +149,7 @@ interrupt_first_round() {  # signal root
   done
   return 0
 }
-interrupt_first_round INT "$2"
-interrupt_first_round TERM "$2"
+interrupt_sweep INT "$2"
+interrupt_sweep TERM "$2"
 
-# Later, the complete rounds are kept: reported and written as a sweep of
-# that many runs, after a line that says it was interrupted, with the
-# interrupt status. Waits on the run log (written as runs are added) so
-# that rounds are complete however loaded the machine is.
-rm -f "$work"/int.*
-interrupted=(--dir "$demo" --rng philox --seed 3 --first-run 2 --sweep set_sam.destroyP=0.5,0.9 --jobs 2)
-"$batch" "${interrupted[@]}" --runs 100000 --log "$work/int.log" --csv "$work/int.csv" \
-  --sweep-csv "$work/int.sweep" --report "$work/int.txt" > "$work/int.out" 2> "$work/int.err" &
-pid=$!
-wait_for_lines "$work/int.log" 1000
-kill -INT "$pid"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 130 ] || fail "INT after some rounds: exit status $status ($(cat "$work/int.err"))"
-rounds="$(sed -n '1s/^Interrupted after \([0-9]*\) of 100000 runs of every variant$/\1/p' "$work/int.out")"
-if [ -z "$rounds" ] || [ "$rounds" -lt 1 ]; then
-  fail "INT after some rounds: no interrupted line: $(head -3 "$work/int.out") $(cat "$work/int.err")"
-else
-  "$batch" "${interrupted[@]}" --runs "$rounds" --csv "$work/n.csv" --sweep-csv "$work/n.sweep" \
-    --report "$work/n.txt" > "$work/n.out" 2> /dev/null || true
-  cmp -s <(tail -n +2 "$work/int.out") "$work/n.out" || fail "INT after some rounds: stdout differs from a sweep of $rounds runs"
-  for ext in csv sweep txt; do
-    cmp -s "$work/int.$ext" "$work/n.$ext" || fail "INT after some rounds: int.$ext differs from a sweep of $rounds runs"
-  done
-fi
-
-finish "batch sweep: variants equal to plain series, combinations, refused sweeps, limits, lost outputs, Ctrl-C in the first round and after some"
+finish "batch sweep: variants equal to plain series, combinations, refused sweeps, limits, lost outputs, Ctrl-C"
