@@ -8,7 +8,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -18,7 +21,9 @@
 #include "python/ScenarioCheck.h"
 #include "python/SeriesCall.h"
 #include "scenario/IniDocument.h"
+#include "scenario/Ini.h"
 #include "series/ThreadedSeries.h"
+#include "stats/Quantities.h"
 #include "stats/Report.h"
 #include "stats/SeriesReport.h"
 #include "stats/SweepTable.h"
@@ -63,9 +68,13 @@ public:
         }
     }
     bool Interrupted() const { return interrupted; }
-    // With the GIL held: raises the callable's exception, if any.
-    void RaisePending() {
-        if (error) throw std::move(*error);
+    // With the GIL held: the callable's exception, if any, for the caller
+    // to raise with the runs it let finish.
+    py::object Pending() const {
+        if (!error) return py::none();
+        // Raised again from Python: it keeps where the callable raised it.
+        if (error->trace()) PyException_SetTraceback(error->value().ptr(), error->trace().ptr());
+        return error->value();
     }
 
 private:
@@ -91,6 +100,16 @@ py::list ProblemList(const std::vector<TScenarioProblem>& problems) {
     py::list list;
     for (const TScenarioProblem& problem : problems) list.append(ProblemDict(problem));
     return list;
+}
+
+// A figure of the report as the double its shortest text reads as: the
+// float's own digits, not its binary value widened (0.2, not
+// 0.20000000298023224), as the tables give it.
+double Decimal(float value) {
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
+    *written.ptr = '\0';
+    return std::strtod(buffer, nullptr);
 }
 
 py::object Optional(const std::string& text) { return text.empty() ? py::object(py::none()) : py::str(text); }
@@ -170,7 +189,7 @@ py::dict ResultDict(const TSeriesTexts& texts, bool interrupted) {
     d["report"] = texts.Report ? py::object(py::bytes(*texts.Report)) : py::object(py::none());
     py::list figures;
     for (const auto& [object, label, value] : texts.Figures)
-        figures.append(py::make_tuple(Optional(object), label, static_cast<double>(value)));
+        figures.append(py::make_tuple(Optional(object), label, Decimal(value)));
     d["figures"] = figures;
     d["labels"] = py::make_tuple(kDestroyedTargetsLabel, kBreakthroughLabel, kDurationLabel, kRunCountLabel);
     d["confidence"] = texts.Confidence ? py::object(ConfidenceDict(*texts.Confidence)) : py::object(py::none());
@@ -189,6 +208,7 @@ py::dict ResultDict(const TSeriesTexts& texts, bool interrupted) {
     d["failed"] = failed;
     d["interrupted"] = interrupted;
     d["runs_done"] = texts.Outcome.RunsDone;
+    d["rounds"] = texts.Outcome.Rounds;
     d["next_classic_state"] = texts.Outcome.NextClassicState;
     d["comparison"] = texts.Comparison.empty() ? py::object(py::none()) : py::object(py::bytes(texts.Comparison));
     return d;
@@ -221,7 +241,8 @@ void SaveScenarioCall(const std::string& folder, const std::string& file, const 
 
 py::dict RunSeriesCall(const std::string& folder, const std::string& file,
                        const std::vector<std::string>& overrideTexts, int runs, int firstRun, bool philox,
-                       std::uint64_t seed, std::optional<double> maxModelTime, int jobs, py::object progress) {
+                       std::uint64_t seed, std::optional<double> maxModelTime, int jobs, py::object progress,
+                       bool events) {
     TSeriesRequest request;
     request.Scenario = TScenarioFile(folder, file);
     request.Runs = runs;
@@ -234,6 +255,8 @@ py::dict RunSeriesCall(const std::string& folder, const std::string& file,
     }
     request.MaxModelTime = ModelTimeLimit(maxModelTime);
     request.Jobs = jobs;
+    TEventList eventList;
+    if (events) request.Observer = &eventList;
     TPythonPoll poll(std::move(progress));
     std::optional<TSeriesTexts> texts;
     {
@@ -244,8 +267,18 @@ py::dict RunSeriesCall(const std::string& folder, const std::string& file,
         request.Overrides = &overrides;
         texts = Describe(RunSeries(request, std::ref(poll)), false);
     }
-    poll.RaisePending();
-    return ResultDict(*texts, poll.Interrupted() || texts->Outcome.Interrupted);
+    py::dict d = ResultDict(*texts, poll.Interrupted() || texts->Outcome.Interrupted);
+    d["progress_error"] = poll.Pending();
+    d["threads"] = request.Observer ? 1 : SeriesThreads(!philox, jobs, runs);
+    if (events) {
+        py::list list;
+        for (const TRunEvent& event : eventList.Events)
+            list.append(py::make_tuple(
+                event.Time / 1000.0, DisplayText(event.Event), DisplayText(event.Class),
+                event.Object.empty() ? py::object(py::none()) : py::object(py::str(DisplayText(event.Object)))));
+        d["events"] = list;
+    }
+    return d;
 }
 
 py::dict RunSweepCall(const std::string& folder, const std::string& file, const std::vector<std::string>& fixedTexts,
@@ -270,6 +303,14 @@ py::dict RunSweepCall(const std::string& folder, const std::string& file, const 
             problems.push_back(TScenarioProblem{DisplayText(error), "", "", 0, "", "", DisplayText(text)});
     }
     if (axes.empty() && problems.empty()) throw std::invalid_argument("a sweep needs at least one key to vary");
+    // The total is checked before the variants and their tasks are made.
+    long long total = runs;
+    for (const TSweepAxis& axis : axes) {
+        total *= static_cast<long long>(axis.Values.size());
+        if (total > INT_MAX)
+            throw std::invalid_argument("a sweep takes at most " + std::to_string(INT_MAX) +
+                                        " runs in all (variants times runs)");
+    }
     if (!problems.empty()) {
         py::dict d;
         d["problems"] = ProblemList(problems);
@@ -283,8 +324,13 @@ py::dict RunSweepCall(const std::string& folder, const std::string& file, const 
         problems = CheckVariants(settings.Run.Scenario, settings.Variants, settings.Run.MaxModelTime);
         if (problems.empty()) {
             TSeriesOutcome outcome = RunSweep(settings, jobs, std::ref(poll));
+            // The complete rounds compare as a sweep of that many runs.
             std::string comparison;
-            if (!outcome.Interrupted) comparison = FormatSweepCsv(CompareSweep(settings, outcome.Records));
+            if (outcome.Rounds > 0) {
+                TSweepSettings completed = settings;
+                completed.RunCount = outcome.Rounds;
+                comparison = FormatSweepCsv(CompareSweep(completed, outcome.Records));
+            }
             texts = Describe(std::move(outcome), true);
             texts->Comparison = std::move(comparison);
         }
@@ -294,12 +340,43 @@ py::dict RunSweepCall(const std::string& folder, const std::string& file, const 
         d["problems"] = ProblemList(problems);
         return d;
     }
-    poll.RaisePending();
     py::dict d = ResultDict(*texts, poll.Interrupted() || texts->Outcome.Interrupted);
+    d["progress_error"] = poll.Pending();
+    d["threads"] = SeriesThreads(false, jobs, runs * static_cast<int>(settings.Variants.size()));
     py::list variants;
     for (const TSweepVariant& variant : settings.Variants) variants.append(SweepSettingsText(variant.Texts()));
     d["variants"] = variants;
     return d;
+}
+
+// A key's value in the scenario as read with the overrides: a number (the
+// float the model reads, at its own precision), a text, or None when the
+// scenario has no such key.
+py::object ScenarioValueCall(const std::string& folder, const std::string& file,
+                             const std::vector<std::string>& overrideTexts, const std::string& section,
+                             const std::string& key) {
+    Ini::TIniValue value;
+    bool found = false;
+    {
+        py::gil_scoped_release nogil;
+        std::vector<TScenarioProblem> problems;
+        const TScenarioOverrides overrides = ParseOverrides(overrideTexts, problems);
+        if (!problems.empty()) throw std::invalid_argument(problems.front().Message);
+        Ini::TIniFile ini;
+        ini.Read(TScenarioFile(folder, file));
+        overrides.ApplyTo(ini.Data());
+        const auto inSection = ini.Data().find(section);
+        if (inSection != ini.Data().end()) {
+            const auto atKey = inSection->second.find(key);
+            if (atKey != inSection->second.end()) {
+                value = atKey->second;
+                found = true;
+            }
+        }
+    }
+    if (!found) return py::none();
+    if (value.Type == Ini::vtNumber) return py::float_(Decimal(value.Number));
+    return py::str(DisplayText(value.Text));
 }
 
 }  // namespace
@@ -308,6 +385,13 @@ PYBIND11_MODULE(_kelmora, module) {
     module.doc() = "The compiled half of the kelmora package; use kelmora, not this module.";
     module.attr("version") = KELMORA_VERSION;
     module.attr("max_jobs") = kMaxSeriesThreads;
+    py::list quantities;
+    for (const TQuantityName& quantity : kQuantityNames)
+        quantities.append(py::make_tuple(quantity.Name, quantity.Label, quantity.Count, quantity.ForRun));
+    module.attr("quantities") = quantities;
+    module.def(
+        "quantity_name", [](const std::string& label) { return QuantityName(label); }, py::arg("label"),
+        "The plain name of a value's label.");
     // The model's own failures carry a message, not a std::exception.
     py::register_exception_translator([](std::exception_ptr pointer) {
         try {
@@ -316,13 +400,16 @@ PYBIND11_MODULE(_kelmora, module) {
             PyErr_SetString(PyExc_RuntimeError, DisplayText(failure.GetMessage()).c_str());
         }
     });
+    module.def("scenario_value", &ScenarioValueCall, py::arg("folder"), py::arg("file"), py::arg("overrides"),
+               py::arg("section"), py::arg("key"),
+               "A key's value in the scenario with the overrides; None when absent.");
     module.def("check_scenario", &CheckScenarioCall, py::arg("folder"), py::arg("file"), py::arg("overrides"),
                "Loads the scenario file in the folder with the overrides as a series would; the problems found.");
     module.def("save_scenario", &SaveScenarioCall, py::arg("folder"), py::arg("file"), py::arg("overrides"),
                py::arg("target"), "Writes the scenario with the overrides into the target folder.");
     module.def("run_series", &RunSeriesCall, py::arg("folder"), py::arg("file"), py::arg("overrides"), py::arg("runs"),
                py::arg("first_run"), py::arg("philox"), py::arg("seed"), py::arg("max_model_time"), py::arg("jobs"),
-               py::arg("progress"), "Runs a series; what kelmora-batch would write of it.");
+               py::arg("progress"), py::arg("events") = false, "Runs a series; what kelmora-batch would write of it.");
     module.def("run_sweep", &RunSweepCall, py::arg("folder"), py::arg("file"), py::arg("fixed"), py::arg("axes"),
                py::arg("runs"), py::arg("first_run"), py::arg("seed"), py::arg("max_model_time"), py::arg("jobs"),
                py::arg("progress"), "Runs a sweep; what kelmora-batch would write of it.");

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "core/Random.h"
+#include "core/WarObject.h"
+#include "series/RoundSweep.h"
 #include "series/ThreadedSeries.h"
 
 namespace {
@@ -98,6 +100,7 @@ TSeriesSettings SettingsOf(const TSeriesRequest& request) {
     settings.Run.Overrides = request.Overrides && !request.Overrides->Empty() ? request.Overrides : nullptr;
     settings.Run.MaxModelTime = request.MaxModelTime;
     settings.Run.Watched = false;
+    settings.Run.Observer = request.Observer;
     return settings;
 }
 
@@ -163,33 +166,44 @@ TSeriesOutcome RunSideBySide(const TSeriesRequest& request, int threads, const T
 
 }  // namespace
 
+void TEventList::EventExecuted(unsigned time, const char* name, TWarObject* object) {
+    Events.push_back(TRunEvent{time, name ? name : "-", object ? object->ClassName() : "-",
+                               object ? object->GetName() : std::string()});
+}
+
 TSeriesOutcome RunSeries(const TSeriesRequest& request, const TPoll& poll) {
-    const int threads = SeriesThreads(!request.Philox, request.Jobs, request.Runs);
+    const int threads = request.Observer ? 1 : SeriesThreads(!request.Philox, request.Jobs, request.Runs);
     return threads > 1 ? RunSideBySide(request, threads, poll) : RunInSequence(request, poll);
 }
 
 TSeriesOutcome RunSweep(const TSweepSettings& settings, int jobs, const TPoll& poll) {
-    const long long runs = static_cast<long long>(settings.Variants.size()) * settings.RunCount;
-    // Tasks are numbered by int: a sweep beyond that goes on one thread.
-    const int threads = runs > INT_MAX ? 1 : SeriesThreads(false, jobs, runs);
-    TSweepRunner sweep(settings);
+    // The caller keeps the total within an int: the rounds' tasks are listed.
+    const int runs = static_cast<int>(settings.Variants.size()) * settings.RunCount;
+    const int threads = SeriesThreads(false, jobs, runs);
+    // Round by round, as the window runs a sweep: a stop keeps the complete
+    // rounds, which compare as a sweep of that many runs would.
+    TRoundSweep sweep(settings);
     TSeriesOutcome outcome;
     TProgress progress;
-    sweep.OnRunEnd = [&](const TSweepTask& task, const TRunRecord& record) {
+    sweep.OnRecord = [&](const TSweepTask& task, const TRunRecord& record) {
         NoteFailure(outcome.Failed, task.Variant, record);
+    };
+    sweep.OnRunEnd = [&](const TSweepTask&) {
         ++outcome.RunsDone;
         progress.RunDone();
     };
     TRunningThreads running;
     TSeriesRunner::TOutcome ended = TSeriesRunner::TOutcome::Cancelled;
-    RunPolled([&] { ended = threads > 1 ? RunSweepOnThreads(sweep, threads, running) : sweep.RunAll(); },
-              static_cast<int>(std::min<long long>(runs, INT_MAX)), poll,
-              [&] {
-                  sweep.RequestCancel();
-                  running.Cancel();
-              },
-              progress);
+    RunPolled([&] { ended = sweep.Run(threads, running); }, runs, poll, [&running] { running.Cancel(); }, progress);
     outcome.Interrupted = ended != TSeriesRunner::TOutcome::Finished;
-    outcome.Records = outcome.Interrupted ? sweep.TakePartialStatistics() : sweep.TakeStatistics();
+    outcome.Rounds = sweep.Rounds();
+    outcome.RunsDone = outcome.Rounds * static_cast<int>(settings.Variants.size());
+    outcome.Records = sweep.TakeStatistics();
+    // The failed runs of the complete rounds, variant by variant as the
+    // table lists them.
+    const int end = settings.FirstRun + outcome.Rounds;
+    std::erase_if(outcome.Failed, [end](const TFailedRun& run) { return run.Run >= end; });
+    std::stable_sort(outcome.Failed.begin(), outcome.Failed.end(),
+                     [](const TFailedRun& a, const TFailedRun& b) { return a.Variant < b.Variant; });
     return outcome;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Exceptions.h"
+#include "core/RunObserver.h"
 #include "core/WarStatistics.h"
 #include "series/SweepRunner.h"
 
@@ -25,6 +26,22 @@ struct TSeriesRequest {
     std::int32_t ClassicState = 0;
     unsigned MaxModelTime = 0;  // milliseconds; 0 keeps the scenario's
     int Jobs = 0;               // threads asked for; 0: the usable cores (SeriesThreads)
+    // Told of every run's events; the runs then go one after another.
+    IRunObserver* Observer = nullptr;
+};
+
+// The events of a run as kelmora-batch --trace writes them (model time in
+// ms, event, the object's class), with the object's name beside.
+struct TRunEvent {
+    unsigned Time = 0;
+    std::string Event;
+    std::string Class;
+    std::string Object;
+};
+class TEventList final : public IRunObserver {
+public:
+    void EventExecuted(unsigned time, const char* name, TWarObject* object) override;
+    std::vector<TRunEvent> Events;
 };
 
 struct TFailedRun {
@@ -40,6 +57,9 @@ struct TFailedRun {
 struct TSeriesOutcome {
     bool Interrupted = false;
     int RunsDone = 0;
+    // A sweep: the rounds complete (run r of every variant), the runs each
+    // variant holds.
+    int Rounds = 0;
     std::vector<std::unique_ptr<TWarStatistics>> Records;
     std::vector<TFailedRun> Failed;
     // Classic generator: where a series that continues this one starts.
@@ -55,4 +75,6 @@ using TPoll = std::function<bool(int done, int total)>;
 // Both take the overrides checked beforehand (CheckScenario). Each call's
 // runs are its own: calls may go on at once on different threads.
 TSeriesOutcome RunSeries(const TSeriesRequest& request, const TPoll& poll);
+// A sweep runs round by round and keeps its complete rounds when stopped;
+// its variants times its runs must be at most INT_MAX.
 TSeriesOutcome RunSweep(const TSweepSettings& settings, int jobs, const TPoll& poll);

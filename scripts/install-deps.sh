@@ -32,6 +32,7 @@ test_packages=(
   clang libclang-rt-14-dev clang-format
   desktop-file-utils appstream groff-base lintian
   pybind11-dev python3-dev python3-pandas python3-numpy python3-pytest python3-matplotlib
+  python3-tqdm python3-venv python3-pip python3-setuptools python3-build jupyter-nbconvert python3-ipykernel
 )
 case "${1:-}" in
   --run-only) ;;

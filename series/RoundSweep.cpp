@@ -21,6 +21,7 @@ TSeriesRunner::TOutcome TRoundSweep::Run(int threads, TRunningThreads& running) 
 
 // The runs come in task order; a round's last variant completes it.
 void TRoundSweep::Add(const TSweepTask& task, const TRunRecord& record) {
+    if (OnRecord) OnRecord(task, record);
     round.emplace_back(task.Variant, record);
     if (round.size() == sweep.Settings().Variants.size()) {
         for (const auto& [variant, held] : round) sweep.Add(variant, held);

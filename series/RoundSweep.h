@@ -29,6 +29,8 @@ public:
     // On the calling thread of Run, after each run computed, whether its
     // round is complete or not.
     std::function<void(const TSweepTask& task)> OnRunEnd;
+    // Before OnRunEnd, with the run's record (its error, if it failed).
+    std::function<void(const TSweepTask& task, const TRunRecord& record)> OnRecord;
 
     // The rounds complete: the runs every variant holds.
     int Rounds() const { return rounds; }

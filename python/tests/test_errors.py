@@ -2,9 +2,15 @@
 """Every refusal is a Python exception with the model's message and, for a
 scenario, where it was met; nothing reaches the interpreter as a crash."""
 
+import concurrent.futures
+import multiprocessing
 import os
+import pickle
 import shutil
+import time
 
+import numpy as np
+import pandas as pd
 import pytest
 
 import kelmora
@@ -91,7 +97,7 @@ BAD_ARGUMENTS = [
     ("series", {"runs": 2, "max_model_time": 0}, ValueError, "max_model_time takes a number of seconds"),
     ("series", {"runs": 2, "max_model_time": float("nan")}, ValueError, "max_model_time takes a number of seconds"),
     ("series", {"runs": 2, "max_model_time": "1"}, TypeError, "max_model_time must be a number"),
-    ("series", {"runs": 2, "progress": 5}, TypeError, "progress must be callable"),
+    ("series", {"runs": 2, "progress": 5}, TypeError, "progress must be True or callable"),
     ("run", {"k": 0}, ValueError, "k takes a whole number from 1"),
     ("run", {"k": 1, "rng": "other"}, ValueError, "rng is 'philox' or 'classic'"),
     ("sweep", {"axes": {}, "runs": 2}, TypeError, "a sweep takes a dict"),
@@ -99,6 +105,11 @@ BAD_ARGUMENTS = [
     ("sweep", {"axes": {"set_sam.maxR": []}, "runs": 2}, ValueError, "needs at least one value"),
     ("sweep", {"axes": {"set_sam.maxR": ["1,2"]}, "runs": 2}, ValueError, "cannot hold a comma"),
     ("sweep", {"axes": {"set_sam.maxR": [1]}, "runs": 0}, ValueError, "runs takes a whole number from 1"),
+    ("sweep", {"axes": {"set_sam.maxR": [1, 1.0]}, "runs": 2}, ValueError, "a value is given twice"),
+    ("sweep", {"axes": {"set_sam.destroyP": [float("inf")]}, "runs": 2}, ValueError, "a finite number"),
+    ("sweep", {"axes": {"set_sam.maxR": ["1\0"]}, "runs": 2}, ValueError, "NUL"),
+    ("sweep", {"axes": {"set_sam.destroyP": [0.5] * 0 + list(range(200))}, "runs": 2**31 - 2}, ValueError,
+     "at most 2147483647 runs in all"),
 ]
 
 
@@ -107,6 +118,57 @@ def test_bad_argument(method, arguments, exception, message):
     scenario = kelmora.Scenario(DEMO)
     with pytest.raises(exception, match=message.replace("(", r"\(").replace("[", r"\[")):
         getattr(scenario, method)(**arguments)
+
+
+def test_a_sweep_too_large_is_refused_at_once():
+    scenario = kelmora.Scenario(DEMO)
+    started = time.monotonic()
+    with pytest.raises(ValueError, match="200 variants x 2147483647 runs"):
+        scenario.sweep({"set_sam.maxR": list(range(1000, 201000, 1000))}, 2**31 - 1)
+    assert time.monotonic() - started < 1
+
+
+@pytest.mark.parametrize("path", ["scenarios/demo\0/war.ini", b"scenarios\0demo"])
+def test_a_nul_in_a_path_is_refused(path):
+    # Cut at the NUL, the path would name another file.
+    with pytest.raises(ValueError, match="NUL"):
+        kelmora.Scenario(path)
+    with pytest.raises(ValueError, match="NUL"):
+        kelmora.Scenario(DEMO, {"set_sam.name": "SAM\0"})
+
+
+# Numbers are written in plain decimal, the scenario's own notation, the
+# shortest that reads back as the number given.
+@pytest.mark.parametrize("key,value,text", [
+    ("set_sam.destroyP", 1e-05, "0.00001"), ("set_sam.destroyP", 0.1, "0.1"),
+    ("set_sam.destroyP", np.float32(0.2), "0.2"), ("set_sam.destroyP", np.float64(1e-07), "0.0000001"),
+    ("set_sam.maxR", 2.5e4, "25000"), ("set_sam.maxR", np.int64(40000), "40000"),
+])
+def test_numbers_are_written_in_plain_decimal(key, value, text):
+    assert kelmora._value_text(key, value) == text
+    given = kelmora.Scenario(DEMO, {key: value}).series(1, seed=3)
+    written = kelmora.Scenario(DEMO, {key: text}).series(1, seed=3)
+    pd.testing.assert_frame_equal(given.runs, written.runs, check_exact=True)
+
+
+def test_scenario_error_is_a_value_error_that_pickles():
+    with pytest.raises(ValueError) as refused:
+        kelmora.Scenario(DEMO, {"set_sam.maxR": -1, "set_sam.rocketV": -2})
+    error = refused.value
+    assert isinstance(error, kelmora.ScenarioError)
+    again = pickle.loads(pickle.dumps(error))
+    assert type(again) is kelmora.ScenarioError and str(again) == str(error)
+    fields = ("message", "detail", "file", "line", "section", "key", "value", "problems")
+    assert [getattr(again, f) for f in fields] == [getattr(error, f) for f in fields]
+
+
+def test_scenario_error_reaches_the_caller_of_a_process_pool():
+    # Before, the worker's error could not be sent back: BrokenProcessPool.
+    with concurrent.futures.ProcessPoolExecutor(1, mp_context=multiprocessing.get_context("spawn")) as pool:
+        future = pool.submit(kelmora.Scenario, DEMO, {"set_sam.maxR": -1})
+        with pytest.raises(kelmora.ScenarioError) as refused:
+            future.result(timeout=120)
+    assert (refused.value.section, refused.value.key, refused.value.value) == ("set_sam", "maxR", "-1")
 
 
 def test_overrides_must_be_a_dict():
