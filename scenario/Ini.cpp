@@ -33,6 +33,33 @@ float TIniValue::AsFloat() const {
 
 // Files are read in binary mode so that the bytes of names reach the model
 // unchanged; carriage returns are blanks to the grammar.
+namespace {
+
+// The whole file for a snapshot, read in pieces so that a failing read and a
+// file that grows past the limit while it is read are named as a read by
+// the parser names them.
+std::string ReadWhole(std::ifstream& file, const std::string& path) {
+    std::string bytes;
+    char piece[65536];
+    for (;;) {
+        errno = 0;
+        std::streamsize got = 0;
+        try {
+            got = file.rdbuf()->sgetn(piece, sizeof piece);
+        } catch (const std::ios_base::failure&) {
+            const int error = errno;
+            throw TFileUnreadable(Printable(path), error != 0 ? std::strerror(error) : "read error");
+        }
+        if (got <= 0) return bytes;
+        bytes.append(piece, static_cast<std::size_t>(got));
+        if (bytes.size() > TIniStream::kMaxFileBytes)
+            throw TFileUnreadable(Printable(path), "more than the " + std::to_string(TIniStream::kMaxFileBytes) +
+                                                       " bytes a scenario file may hold");
+    }
+}
+
+}  // namespace
+
 void TIniStream::Include(const std::string& path) {
     if (Files.size() >= kMaxDepth)
         throw TParseError("includes nested deeper than " + std::to_string(kMaxDepth) + " files: " + Chain(path));
@@ -67,7 +94,7 @@ void TIniStream::Include(const std::string& path) {
         if (Capture) {
             // Parsed from the bytes kept, so that the snapshot is exactly
             // what this read saw even if the file changes meanwhile.
-            std::string bytes{std::istreambuf_iterator<char>(*disk), std::istreambuf_iterator<char>()};
+            std::string bytes = ReadWhole(*disk, path);
             const TScenarioSnapshot::TFile& kept = Capture->Add(opened, identity, std::move(bytes));
             file = std::make_unique<std::istringstream>(kept.Bytes, std::ios::in | std::ios::binary);
         } else {

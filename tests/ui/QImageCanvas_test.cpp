@@ -162,12 +162,14 @@ INSTANTIATE_TEST_SUITE_P(Shares, BarColourTest,
                                            BarColourCase{2.0f, Colors::Red}));
 
 // A label longer than its object is wide is written whole from below the
-// symbol's lower left corner, never cut to the symbol's width.
+// symbol's lower left corner, never cut to the symbol's width. Labels are
+// noted as objects draw and written, placed, with the names.
 TEST_F(ImageCanvasTest, LabelIsWrittenWholeBelowItsObject) {
     DispatcherScope scope;
     TProtectedObject object(Vector3D(0, 0, 0), MakeTTH("Объект", "6", {{"screenSize", Metres(30)}}));
     object.label = "Очень длинная подпись объекта";
     drawing->DrawLabel(&object);
+    drawing->DrawNames();
     // The symbol spans x from -s to s, its label starts at y = s (s = 30 px).
     EXPECT_GT(CountLit(Around(-30, 30, 60, 30)), 50);
     EXPECT_GT(CountLit(Around(31, 30, 70, 30)), 50);
