@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/PartialCsv.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "core/AtomicFile.h"
 #include "stats/SeriesReport.h"
 
 TPartialCsv::~TPartialCsv() { Keep(); }
@@ -24,7 +24,7 @@ namespace {
 // a killed series) is removed first, and anything else there (a link, a
 // pipe, a device) is neither followed nor opened, so that nothing but a
 // regular file of this process's own is ever written.
-std::FILE* CreateFresh(const std::string& path, const char* mode) {
+std::FILE* CreateFresh(const std::string& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode)) {
@@ -33,16 +33,7 @@ std::FILE* CreateFresh(const std::string& path, const char* mode) {
         }
         if (unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
     }
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    std::FILE* file = fdopen(fd, mode);
-    if (!file) {
-        const int error = errno;
-        close(fd);
-        unlink(path.c_str());
-        errno = error;
-    }
-    return file;
+    return CreateNewFile(path);
 }
 }  // namespace
 
@@ -55,7 +46,7 @@ bool TPartialCsv::Open(const std::string& csvPath, const std::vector<std::string
     Keep();
     PartialPath = PathFor(csvPath);
     CommentLines = FormatSeriesCsvComments(comments);
-    File = CreateFresh(PartialPath, "wb");
+    File = CreateFresh(PartialPath);
     if (!File) return Fail("cannot write");
     Rows = 0;
     Columns = 0;
@@ -78,7 +69,7 @@ bool TPartialCsv::Update(const TSeriesResults& series) {
 bool TPartialCsv::Rewrite(const TSeriesResults& series) {
     const std::string next = PartialPath + ".new";
     const std::string table = CommentLines + FormatSeriesCsvHeader(series) + FormatSeriesCsvRows(series, 0);
-    std::FILE* file = CreateFresh(next, "wb");
+    std::FILE* file = CreateFresh(next);
     if (!file) return Fail("cannot write");
     const bool written = std::fwrite(table.data(), 1, table.size(), file) == table.size() && std::fflush(file) == 0;
     if (!written || std::rename(next.c_str(), PartialPath.c_str()) != 0) {

@@ -21,9 +21,9 @@ std::string NextTemporaryName(const std::string& target, int attempt) {
     return target + ".tmp" + std::to_string(counter++) + "-" + std::to_string(attempt);
 }
 
-// A new file only: never an existing one, never through a link of that
-// name, never a pipe (which would block the open).
-std::FILE* CreateNew(const std::string& path) {
+}  // namespace
+
+std::FILE* CreateNewFile(const std::string& path) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     std::FILE* file = fdopen(fd, "wb");
@@ -35,7 +35,6 @@ std::FILE* CreateNew(const std::string& path) {
     }
     return file;
 }
-}  // namespace
 
 TAtomicFile::~TAtomicFile() { Abandon(); }
 
@@ -64,7 +63,7 @@ bool TAtomicFile::Open(const std::string& path) {
     for (int attempt = 0; attempt < 100 && !File; ++attempt) {
         Temporary = NextTemporaryName(path, attempt);
         errno = 0;
-        File = CreateNew(Temporary);
+        File = CreateNewFile(Temporary);
         if (!File && errno != EEXIST) break;
     }
     if (!File) {

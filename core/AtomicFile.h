@@ -13,6 +13,11 @@
 //
 // A target that exists and is not a regular file (/dev/stdout, a pipe, a
 // device) cannot be replaced: it is written directly, still checked.
+// A new file for writing ("wb"), or null with errno set: never an existing
+// file, never through a link of that name, never a pipe (which would block
+// the open).
+std::FILE* CreateNewFile(const std::string& path);
+
 class TAtomicFile {
 public:
     TAtomicFile() = default;

@@ -299,21 +299,16 @@ QStringList TEditorDocument::LoadProblems() const {
 }
 
 bool TEditorDocument::Save(QStringList* problems, QString* error) {
-    try {
-        Document.Save();
-    } catch (const TException& failure) {
-        if (error) *error = Failure(failure);
-        return false;
-    }
-    Stack.setClean();
-    if (problems) *problems = LoadProblems();
-    emit TitleChanged(Title());
-    return true;
+    return Write([this] { Document.Save(); }, problems, error);
 }
 
 bool TEditorDocument::SaveAs(const QString& folder, QStringList* problems, QString* error) {
+    return Write([this, &folder] { Document.SaveAs(folder.toStdString()); }, problems, error);
+}
+
+bool TEditorDocument::Write(const std::function<void()>& write, QStringList* problems, QString* error) {
     try {
-        Document.SaveAs(folder.toStdString());
+        write();
     } catch (const TException& failure) {
         if (error) *error = Failure(failure);
         return false;

@@ -84,6 +84,9 @@ private:
     // a failure leaves the text as it was.
     bool Record(const QString& name, int mergeId, const QString& mergeKey, const std::function<void()>& edit,
                 QString* error);
+    // A save: the files written, the stack marked clean, the problems of
+    // loading what was written.
+    bool Write(const std::function<void()>& write, QStringList* problems, QString* error);
     QStringList LoadProblems() const;
     QString FreeSection(const QString& prefix) const;
 

@@ -21,6 +21,7 @@
 #include "series/SeriesRunner.h"
 #include "stats/Report.h"
 #include "stats/SeriesReport.h"
+#include "support/TestSupport.h"
 
 // Runs computed on several threads are added in run order, so a series
 // gives, byte for byte, what it gives on one thread; a stopped run ends the
@@ -269,18 +270,7 @@ TEST(ParallelRuns, AnExecutorThatThrowsFailsTheRun) {
 // Whatever an executor throws ends the runs with a message naming it, once
 // every thread has ended: nothing escapes a thread into terminate.
 TEST(ParallelRuns, AnyFailureOfAThreadIsNamed) {
-    struct Case {
-        const char* Name;
-        std::function<void()> Thrower;
-        std::string Error;
-    };
-    const Case cases[] = {
-        {"memory", [] { throw std::bad_alloc(); }, "Out of memory"},
-        {"stream", [] { throw std::ios_base::failure("reading", std::make_error_code(std::errc::io_error)); },
-         "Input/output failure: reading: " + std::make_error_code(std::errc::io_error).message()},
-        {"unknown", [] { throw 42; }, "Unexpected failure of an unknown kind"},
-    };
-    for (const Case& c : cases)
+    for (const testing_support::TThrownFailure& c : testing_support::ThrownFailures())
         for (int threads = 1; threads <= 3; ++threads) {
             SCOPED_TRACE(std::string(c.Name) + " on " + std::to_string(threads) + " threads");
             TFakeTasks fake;

@@ -141,19 +141,7 @@ public:
 // says what it was: memory, a stream that failed, another library's
 // failure, or something of no known kind. None is a placeholder.
 TEST(WarThread, AnyFailureEndsTheRunWithItsName) {
-    struct Case {
-        const char* Name;
-        std::function<void()> Thrower;
-        std::string Error;
-    };
-    const Case cases[] = {
-        {"memory", [] { throw std::bad_alloc(); }, "Out of memory"},
-        {"stream", [] { throw std::ios_base::failure("reading sets.ini", std::make_error_code(std::errc::io_error)); },
-         "Input/output failure: reading sets.ini: " + std::make_error_code(std::errc::io_error).message()},
-        {"library", [] { throw std::runtime_error("disk gone"); }, "disk gone"},
-        {"unknown", [] { throw 42; }, "Unexpected failure of an unknown kind"},
-    };
-    for (const Case& c : cases) {
+    for (const TThrownFailure& c : ThrownFailures()) {
         SCOPED_TRACE(c.Name);
         TempDir dir;
         WriteFile("war.ini", kRadarScenario);

@@ -3,9 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ios>
+#include <new>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 #include "core/PlaceableObject.h"
 
@@ -187,6 +191,17 @@ void RecordingDrawing::DrawSector(TColor color, const Vector3D& centre, float in
                      color,
                      {centre.x, centre.y, innerRadius, outerRadius, direction, width, filled ? 1.0f : 0.0f},
                      nullptr});
+}
+
+std::vector<TThrownFailure> ThrownFailures() {
+    const std::error_code io = std::make_error_code(std::errc::io_error);
+    return {
+        {"memory", [] { throw std::bad_alloc(); }, "Out of memory"},
+        {"stream", [io] { throw std::ios_base::failure("reading sets.ini", io); },
+         "Input/output failure: reading sets.ini: " + io.message()},
+        {"library", [] { throw std::runtime_error("disk gone"); }, "disk gone"},
+        {"unknown", [] { throw 42; }, "Unexpected failure of an unknown kind"},
+    };
 }
 
 }  // namespace testing_support

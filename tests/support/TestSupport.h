@@ -146,4 +146,14 @@ public:
     std::vector<DrawCall> Calls;
 };
 
+// What a boundary (a run, a thread of a series) may meet, each kind with
+// the message that must name it: memory, a stream that failed, another
+// library's failure, something of no known kind.
+struct TThrownFailure {
+    const char* Name;
+    std::function<void()> Thrower;
+    std::string Error;
+};
+std::vector<TThrownFailure> ThrownFailures();
+
 }  // namespace testing_support
