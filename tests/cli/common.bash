@@ -4,14 +4,7 @@
 # counted so that one run reports every broken check.
 # Usage: source common.bash <kelmora-batch>
 batch="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.bash"
 
 # Waits until a file being written has at least the given number of lines
 # (a series' partial table, one line per finished run after its header), so

@@ -18,13 +18,7 @@ ref="${1:-HEAD}"
 for tool in dpkg-buildpackage dh lintian; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks.bash"
 
 tarball="$(bash "$root/scripts/release.sh" "$ref" "$work" 2> "$work/release.err")" \
   || { cat "$work/release.err" >&2; exit 1; }
